@@ -1,0 +1,92 @@
+// A button set to a key combination the way a user does it: the button page,
+// the assignment dialog opened from a button's combo, a real key pressed into
+// its key field, OK, and the next write-all puts it on the mouse.
+#include <X11/keysym.h>
+
+#include "e2e/program_fixture.h"
+#include "e2e/xtest_input.h"
+
+namespace {
+
+using namespace e2etest;
+
+class KeyAssignmentTest : public ProgramTest {
+ protected:
+  void TearDown() override {
+    input_.reset();  // its connection goes before the X server does
+    ProgramTest::TearDown();
+  }
+  // The screen saved as a picture beside the other test output.
+  void Shot(const std::string& name) {
+    const std::string shot = std::string(TGM_E2E_OUTPUT_DIR) + "/" + name;
+    std::filesystem::create_directories(TGM_E2E_OUTPUT_DIR);
+    std::filesystem::remove(shot);
+    EXPECT_EQ(Tool({"import", "-window", "root", shot}).exitCode, 0);
+    EXPECT_GT(std::filesystem::exists(shot) ? std::filesystem::file_size(shot) : 0, 10000u) << name;
+  }
+  bool Tap(unsigned long keysym) { return input_ && input_->TapKeysym(keysym); }
+
+  std::unique_ptr<e2e::XTestInput> input_;
+};
+
+TEST_F(KeyAssignmentTest, AKeyCapturedInTheDialogReachesTheStoreAndTheMouse) {
+  Start();
+  const std::string window = WaitMainWindow();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitFor([&] { return KeyMapsStored(); })) << "the key maps were not read back";
+  input_ = std::make_unique<e2e::XTestInput>(x_.Display());
+  ASSERT_TRUE(input_->Ok());
+  const Geometry g = GeometryOf(window);
+
+  // The buttons tab, then the page as the user sees it.
+  ASSERT_TRUE(Click(g.x + 110, g.y + 70));
+  WaitSteady(g.x, g.y, g.width, g.height);
+  Shot("button_page.png");
+
+  // Combo of button 3 on the third row: (110, 320, 380, 360). Its list opens
+  // on a click; "Key Combination" is 13 items below the middle button's.
+  ASSERT_TRUE(Click(g.x + 245, g.y + 340));
+  std::this_thread::sleep_for(Ms(300));
+  for (int i = 0; i < 13; ++i) ASSERT_TRUE(Tap(XK_Down));
+  ASSERT_TRUE(Tap(XK_Return));
+  const auto dialog = WaitVisible("^MouseKeyConfigDlg$", 10000);
+  ASSERT_TRUE(dialog.has_value()) << "no assignment dialog";
+  const Geometry d = GeometryOf(*dialog);
+  EXPECT_EQ(d.width, 400);
+  EXPECT_EQ(d.height, 260);
+
+  // Ctrl (180, 116, 330, 152) and Alt (180, 152, 330, 188), then a click into
+  // the key field (30, 80, w - 30, 110) and F5 on the keyboard.
+  ASSERT_TRUE(Click(d.x + 200, d.y + 134));
+  ASSERT_TRUE(Click(d.x + 200, d.y + 170));
+  ASSERT_TRUE(Click(d.x + 200, d.y + 95));
+  const std::string empty = WaitSteady(d.x + 34, d.y + 84, d.width - 68, 22);
+  ASSERT_TRUE(Tap(XK_F5));
+  ASSERT_TRUE(WaitFor([&] { return Grab(d.x + 34, d.y + 84, d.width - 68, 22) != empty; }, 10000))
+      << "the key field shows no key";
+  WaitSteady(d.x, d.y, d.width, d.height);
+  Shot("key_config_dialog.png");
+
+  // OK: (w - 130, h - 50, w - 30, h - 12).
+  ASSERT_TRUE(Click(d.x + d.width - 80, d.y + d.height - 31));
+  EXPECT_TRUE(WaitGone("^MouseKeyConfigDlg$", 10000));
+  const KeyRow expected{3, 22, 62, 0x05, "Ctrl+ Alt + F5"};
+  ASSERT_TRUE(WaitFor([&] {
+    for (const KeyRow& row : KeyRows(*Snapshot(), 1))
+      if (row == expected) return true;
+    return false;
+  })) << "the row was not stored";
+
+  // The write-all button: client (R - 640, 55, R - 540, 85).
+  ASSERT_TRUE(Click(g.x + g.width - 590, g.y + 70));
+  const auto box = WaitVisible("^MessageBox$", 20000);
+  ASSERT_TRUE(box.has_value()) << "no result box after the write";
+  const sim::MouseState state = MouseState();
+  ASSERT_EQ(state.key_maps.size(), 6u);
+  EXPECT_EQ(Hex(state.key_maps[0].at(2)), "10053E00") << "button 3 is slot 2";
+  const Geometry b = GeometryOf(*box);
+  ASSERT_TRUE(Click(b.x + b.width / 2, b.y + b.height - 32));
+  EXPECT_TRUE(WaitGone("^MessageBox$", 10000));
+}
+
+}  // namespace
