@@ -18,3 +18,12 @@ enum MacroEventType : int {
   kEventMoveRight = 11,
   kEventMoveXY = 12,     // value: packed, see PackMoveXY
 };
+
+// MouseButtonBits: the code of a recorded button, the value of a button event.
+enum MouseButtonBits : int {
+  kMouseLeft = 1,
+  kMouseRight = 2,
+  kMouseMiddle = 4,
+  kMouseBackward = 8,
+  kMouseForward = 16,
+};

@@ -19,7 +19,7 @@
 #include "database/profile_database.h"
 #include "ui/device_main_def.h"
 #include "sync/device_worker.h"
-#include "ui/device_config.h"
+#include "device/device_config.h"
 #include "ui/raw_input_recorder.h"
 #include "uikit/window.h"
 

@@ -14,7 +14,7 @@
 #include "platform/product.h"
 #include "platform/text.h"
 #include "ui/device_main_dlg.h"
-#include "ui/device_scan_rules.h"
+#include "device/device_scan_rules.h"
 #include "ui/lang_text.h"
 #include "uikit/uikit.h"
 

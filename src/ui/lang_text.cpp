@@ -4,7 +4,7 @@
 
 #include "platform/folders.h"
 #include "platform/product.h"
-#include "ui/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace ui {
 
@@ -105,7 +105,7 @@ std::u16string GetLangText(int number, std::u16string_view section) {
   // One read of the language id per call: a concurrent language change gives
   // either the old or the new file, never a mix.
   const int languageId = CurrentLanguageId.load();
-  return ui::ReadIniString(section, platform::FormatDecimal(number), ui::LanguageFilePath(languageId));
+  return platform::ReadIniString(section, platform::FormatDecimal(number), ui::LanguageFilePath(languageId));
 }
 
 std::u16string LocalizeDefaultName(std::u16string_view name) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "assign/macro_event_type.h"
 #include "uikit/types.h"
 
 class MWindow;
@@ -19,15 +20,6 @@ class MWindow;
 // The raw-input window message. Its lParam is the input's handle, valid while
 // the message is handled.
 inline constexpr UINT WM_INPUT = 0x00FF;
-
-// MouseButtonBits: the code of a recorded button.
-enum MouseButtonBits : int {
-  kMouseLeft = 1,
-  kMouseRight = 2,
-  kMouseMiddle = 4,
-  kMouseBackward = 8,
-  kMouseForward = 16,
-};
 
 struct RawInputEvent {
   int kind = 0;      // 0 nothing to record (also an auto-repeated key-down, whose name is still

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "ui/device_config.h"
+#include "device/device_config.h"
 
 namespace fs = std::filesystem;
 

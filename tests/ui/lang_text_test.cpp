@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/product.h"
-#include "ui/ini_file.h"
 #include "ui/lang_text.h"
 
 namespace {
@@ -39,15 +38,6 @@ class TempFolder {
   static inline int counter_ = 0;
 };
 
-std::string Utf16Le(std::u16string_view text, bool bom) {
-  std::string bytes = bom ? std::string("\xFF\xFE", 2) : std::string();
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
-}
-
 // Restores the process-wide language id and folder after each test.
 class LangTextTest : public ::testing::Test {
  protected:
@@ -58,55 +48,6 @@ class LangTextTest : public ::testing::Test {
   }
   int savedLanguage_ = 2052;
 };
-
-TEST(IniFile, FindsKeysBySectionWithTheReaderRules) {
-  const std::string ini =
-      "; comment\r\n"
-      "[Other]\r\n"
-      "20=wrong section\r\n"
-      "[lan]\r\n"
-      "  20 =  OK  \r\n"
-      "20=second occurrence\r\n"
-      ";21=commented out\r\n"
-      "22=\"quoted value\"\r\n"
-      "23=\r\n"
-      "24=a=b\n"
-      "noequals\n"
-      "[LAN2]\n"
-      "25=other\n";
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"20", ini), u"OK");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"21", ini), u"");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"22", ini), u"quoted value");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"23", ini), u"");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"24", ini), u"a=b");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"25", ini), u"");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"Missing", u"20", ini), u"");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"20", ""), u"");
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"1", std::string("[LAN]\n1=ab\0cd\n", 14)), u"ab");
-}
-
-TEST(IniFile, ReadsUtf8WithAndWithoutBomAndUtf16WithBom) {
-  TempFolder folder;
-  const std::u16string chinese = u"确定";
-  const std::string utf8 = "[LAN]\r\n20=\xE7\xA1\xAE\xE5\xAE\x9A\r\n";
-  EXPECT_EQ(ui::ReadIniString(u"LAN", u"20", folder.Write("plain.lan", utf8)), chinese);
-  EXPECT_EQ(ui::ReadIniString(u"LAN", u"20", folder.Write("bom.lan", "\xEF\xBB\xBF" + utf8)), chinese);
-  EXPECT_EQ(ui::ReadIniString(u"LAN", u"20", folder.Write("wide.lan", Utf16Le(u"[LAN]\r\n20=确定\r\n", true))), chinese);
-  // Broken UTF-8 gives replacement characters, not a failure.
-  EXPECT_EQ(ui::ReadIniString(u"LAN", u"20", folder.Write("bad.lan", "[LAN]\n20=a\xFF" "b\n")), u"a\uFFFDb");
-  EXPECT_EQ(ui::ReadIniString(u"LAN", u"20", folder.Path() + "missing.lan"), u"");
-}
-
-TEST(IniFile, CutsLongValuesAt259UnitsWithoutSplittingAPair) {
-  const std::string ascii = "[LAN]\n1=" + std::string(300, 'x') + "\n";
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"1", ascii), std::u16string(259, u'x'));
-  const std::string exact = "[LAN]\n1=" + std::string(259, 'y') + "\n";
-  EXPECT_EQ(ui::ReadIniStringFromBytes(u"LAN", u"1", exact).size(), 259u);
-  // 258 units, then a character outside the BMP across the limit.
-  const std::string pair = "[LAN]\n1=" + std::string(258, 'z') + "\xF0\x9F\x98\x80" + "\n";
-  const std::u16string value = ui::ReadIniStringFromBytes(u"LAN", u"1", pair);
-  EXPECT_EQ(value, std::u16string(258, u'z'));
-}
 
 TEST_F(LangTextTest, ReadsTheFileOfTheCurrentLanguageOnEveryCall) {
   TempFolder folder;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
-#include "ui/device_config.h"
+#include "device/device_config.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

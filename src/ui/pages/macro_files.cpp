@@ -9,7 +9,7 @@
 #include "ui/device_main_dlg.h"
 #include "ui/file_dialogs.h"
 #include "ui/lang_text.h"
-#include "ui/macro_file.h"
+#include "assign/macro_file.h"
 #include "ui/message_box.h"
 #include "uikit/uikit.h"
 
@@ -48,14 +48,14 @@ void DeviceMainDlg::ExportMacro() {
   // The file carries the name as the list shows it.
   macro.name = macroList->GetItemText(macroList->GetCurSel());
   // The tick count keeps repeated exports of one macro apart.
-  const std::string path = ui::MacroExportPath(folder, macro.name, platform::GetTickCount());
+  const std::string path = MacroExportPath(folder, macro.name, platform::GetTickCount());
   // A macro the store did not give would be written without its events.
   if (read == StoreRead::kUnreadable) {
     ReportUnwrittenFile(path, 27, true);
     return;
   }
   if (read == StoreRead::kNone) return;
-  if (!ui::WriteMacroFile(path, ui::BuildMacroFileText(macro, events))) ReportUnwrittenFile(path, 27, false);
+  if (!WriteMacroFile(path, BuildMacroFileText(macro, events))) ReportUnwrittenFile(path, 27, false);
 }
 
 void DeviceMainDlg::ReportUnwrittenFile(const std::string& path, int title, bool storeUnread) {
@@ -68,7 +68,7 @@ void DeviceMainDlg::ReportUnwrittenFile(const std::string& path, int title, bool
 void DeviceMainDlg::ImportMacro() {
   const std::string path = ui::CurrentFileDialogs().OpenFile(GetSafeHwnd(), {}, u"Macros (*.xml)");
   if (path.empty()) return;
-  std::optional<ui::MacroFileContent> content = ui::ReadMacroFile(path);
+  std::optional<MacroFileContent> content = ReadMacroFile(path);
   if (!content) return;
   // The macro and its events as one: a refused store leaves no macro without events.
   StoreWrite wrote = StoreWrite::kStored;

@@ -4,7 +4,7 @@
 #include "ui/device_main_dlg.h"
 #include "ui/file_dialogs.h"
 #include "ui/lang_text.h"
-#include "ui/profile_file.h"
+#include "assign/profile_file.h"
 #include "uikit/uikit.h"
 
 namespace {
@@ -47,7 +47,7 @@ bool DeviceMainDlg::ExportProfileTo(int profile, const std::string& path, bool* 
   auto answered = [&unread](StoreRead read) { unread = unread || read == StoreRead::kUnreadable; };
   StoreRead read = StoreRead::kFound;
   // Everything from `profile`, whichever profile is in use.
-  ui::ProfileFile file;
+  ProfileFile file;
   std::vector<ProfileInfo> profiles;
   store.LoadProfiles(profiles, &read);
   answered(read);
@@ -60,7 +60,7 @@ bool DeviceMainDlg::ExportProfileTo(int profile, const std::string& path, bool* 
   answered(read);
   store.LoadLightModes(profile, file.lights, &read);
   answered(read);
-  for (const std::u16string& key : ui::ProfileFileSettingKeys()) {
+  for (const std::u16string& key : ProfileFileSettingKeys()) {
     std::u16string value;
     answered(store.ReadConfigValue(profile, key, value));  // a missing row: an empty value
     file.settings[key] = value;
@@ -69,11 +69,11 @@ bool DeviceMainDlg::ExportProfileTo(int profile, const std::string& path, bool* 
     if (storeUnread) *storeUnread = true;
     return false;
   }
-  return ui::WriteProfileFile(path, ui::BuildProfileFileText(file));
+  return WriteProfileFile(path, BuildProfileFileText(file));
 }
 
 bool DeviceMainDlg::ImportProfileFrom(const std::string& path) {
-  std::optional<ui::ProfileFile> file = ui::ReadProfileFile(path);
+  std::optional<ProfileFile> file = ReadProfileFile(path);
   if (!file) return false;
   const int profile = currentProfile.load();
   ProfileDatabase& store = db();

@@ -8,7 +8,7 @@
 
 #include "fake_file_dialogs.h"
 #include "main_window_test_support.h"
-#include "ui/profile_file.h"
+#include "assign/profile_file.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_F(ProfilePageTest, ExportTakesOneProfileWholeAndImportPutsItBack) {
   const std::string path = (home_ / "p3.xml").string();
   ASSERT_TRUE(w.ExportProfileTo(3, path));  // profile 1 in use
 
-  const std::optional<ui::ProfileFile> file = ui::ReadProfileFile(path);
+  const std::optional<ProfileFile> file = ReadProfileFile(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->name, u"Profile 3");
   EXPECT_EQ(file->settings.at(u"dpi_group2_value"), u"1003");

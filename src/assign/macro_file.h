@@ -19,8 +19,6 @@
 
 #include "database/records.h"
 
-namespace ui {
-
 // The document text of a macro: `macro.name` is written as the list shows
 // it; the events in the order given (record_index and delay_time as stored).
 std::u16string BuildMacroFileText(const MacroInfo& macro, const std::vector<MacroRecord>& events);
@@ -52,5 +50,3 @@ bool WriteMacroFile(const std::string& path, std::u16string_view text);
 // file name must not carry ("/", "\", ":", "*", "?", '"', "<", ">", "|" and
 // control characters) become "_" in the name, so the file lands in `folder`.
 std::string MacroExportPath(const std::string& folder, std::u16string_view name, uint32_t tick);
-
-}  // namespace ui

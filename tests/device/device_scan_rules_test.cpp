@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "ui/device_scan_rules.h"
+#include "device/device_scan_rules.h"
 
 TEST(ConnectionView, EveryRowOfTheStateTable) {
   struct Row {

@@ -1,4 +1,4 @@
-#include "ui/profile_file.h"
+#include "assign/profile_file.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,6 @@
 #include "platform/text.h"
 #include "xml/xml_document.h"
 #include "xml/xml_file.h"
-
-namespace ui {
 
 namespace {
 
@@ -260,5 +258,3 @@ std::optional<ProfileFile> ReadProfileFile(const std::string& path) {
 bool WriteProfileFile(const std::string& path, std::u16string_view text) {
   return xml::ReplaceDocumentFile(path, text);
 }
-
-}  // namespace ui

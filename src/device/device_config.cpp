@@ -1,4 +1,4 @@
-#include "ui/device_config.h"
+#include "device/device_config.h"
 
 #include "platform/product.h"
 #include "platform/text.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/device_config.h"
+#include "device/device_config.h"
 
 // What the window shows after a scan.
 struct ConnectionView {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace platform {
 
 // Longest value returned, in UTF-16 units; longer values are cut.
 inline constexpr size_t kIniValueLimit = 259;
@@ -23,4 +23,4 @@ std::u16string ReadIniString(std::u16string_view section, std::u16string_view ke
 // The same on file contents already in memory.
 std::u16string ReadIniStringFromBytes(std::u16string_view section, std::u16string_view key, std::string_view bytes);
 
-}  // namespace ui
+}  // namespace platform

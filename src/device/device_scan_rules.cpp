@@ -1,4 +1,4 @@
-#include "ui/device_scan_rules.h"
+#include "device/device_scan_rules.h"
 
 #include "platform/text.h"
 

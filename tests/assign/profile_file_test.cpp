@@ -3,12 +3,10 @@
 
 #include <tuple>
 
+#include "assign/profile_file.h"
 #include "platform/text.h"
-#include "ui/profile_file.h"
 
 namespace {
-
-using ui::ProfileFile;
 
 std::string U8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
@@ -18,7 +16,7 @@ ProfileFile Sample() {
   // Button 2: kind 22, values 7, 1 and 3.
   p.keys.push_back(KeyAssignment{0, 0, 0, 2, 0, u"", 22, 7, 1, 3, u"Ctrl+ G"});
   p.lightMode = 0;
-  for (const std::u16string& k : ui::ProfileFileSettingKeys()) p.settings[k] = u"1";
+  for (const std::u16string& k : ProfileFileSettingKeys()) p.settings[k] = u"1";
   p.settings[u"dpi_group0_value"] = u"800";
   p.settings.erase(u"leftbtn_lock");  // a missing row
   return p;
@@ -53,7 +51,7 @@ TEST(ProfileFileText, EveryPartInItsPlace) {
       "</Mouse>\r\n"
       "</profileinfo>\r\n"
       "</profile>\r\n";
-  EXPECT_EQ(U8(ui::BuildProfileFileText(Sample())), expected);
+  EXPECT_EQ(U8(BuildProfileFileText(Sample())), expected);
 }
 
 TEST(ProfileFileText, OnlyDecimalValuesInTheirRangeAreStored) {
@@ -74,7 +72,7 @@ TEST(ProfileFileText, OnlyDecimalValuesInTheirRangeAreStored) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.key) + " = '" + U8(c.text) + "'");
-    EXPECT_EQ(ui::ProfileSettingValue(c.key, c.text).value_or(u"refused"), c.stored ? c.stored : u"refused");
+    EXPECT_EQ(ProfileSettingValue(c.key, c.text).value_or(u"refused"), c.stored ? c.stored : u"refused");
   }
 }
 
@@ -110,7 +108,7 @@ TEST(ProfileFileText, KeyItemsAreReadOnlyWithEveryFieldInItsRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     const std::string text = std::string("<profile><keyitems><item ") + c.item + "/></keyitems></profile>";
-    const std::optional<ProfileFile> read = ui::ParseProfileFileText(platform::Utf8ToUtf16(text));
+    const std::optional<ProfileFile> read = ParseProfileFileText(platform::Utf8ToUtf16(text));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->keys.size(), c.read ? 1u : 0u);
   }
@@ -127,7 +125,7 @@ TEST(ProfileFileText, ReadingFollowsTheFileOrder) {
     std::optional<Settings> settings;  // none: nothing read
     size_t keys;
   } cases[] = {
-      {"what was written", ui::BuildProfileFileText(sample), written, 1},
+      {"what was written", BuildProfileFileText(sample), written, 1},
       {"DPI2 before DPI1: DPI2 passed over",
        u"<profile><profileinfo><Mouse_DPI><DPI2 value='900' color='2'/><DPI1 value='400'/>"
        u"<DPI3 value='300' color='3'/></Mouse_DPI></profileinfo></profile>",
@@ -140,13 +138,13 @@ TEST(ProfileFileText, ReadingFollowsTheFileOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<ProfileFile> read = ui::ParseProfileFileText(c.text);
+    const std::optional<ProfileFile> read = ParseProfileFileText(c.text);
     ASSERT_EQ(read.has_value(), c.settings.has_value());
     if (!read) continue;
     EXPECT_EQ(read->settings, *c.settings);
     EXPECT_EQ(read->keys.size(), c.keys);
   }
-  const ProfileFile back = *ui::ParseProfileFileText(ui::BuildProfileFileText(sample));
+  const ProfileFile back = *ParseProfileFileText(BuildProfileFileText(sample));
   EXPECT_EQ(back.name, sample.name);
   EXPECT_EQ(back.lightMode, 0);
   ASSERT_EQ(back.keys.size(), 1u);

@@ -1,11 +1,11 @@
-#include "ui/ini_file.h"
+#include "platform/ini_file.h"
 
 #include <optional>
 
 #include "platform/file_read.h"
 #include "platform/text.h"
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::u16string ReadIniString(std::u16string_view section, std::u16string_view ke
   return bytes ? ReadIniStringFromBytes(section, key, *bytes) : std::u16string();
 }
 
-}  // namespace ui
+}  // namespace platform

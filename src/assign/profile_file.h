@@ -32,8 +32,6 @@
 
 #include "database/records.h"
 
-namespace ui {
-
 struct ProfileFile {
   std::u16string name;               // as the profile list shows it
   // File order; profile and layer are the reader's to set. Read: only the
@@ -67,5 +65,3 @@ std::optional<ProfileFile> ReadProfileFile(const std::string& path);
 // Writes through a temporary file in the same folder: the target is
 // replaced whole or not at all.
 bool WriteProfileFile(const std::string& path, std::u16string_view text);
-
-}  // namespace ui

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ui/device_config.h"
+#include "device/device_config.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/macro_file.h"
+#include "assign/macro_file.h"
 
 #include <charconv>
 #include <initializer_list>
@@ -6,11 +6,8 @@
 #include "assign/macro_event_type.h"
 #include "assign/macro_events.h"
 #include "platform/text.h"
-#include "ui/raw_input_recorder.h"
 #include "xml/xml_document.h"
 #include "xml/xml_file.h"
-
-namespace ui {
 
 namespace {
 
@@ -165,5 +162,3 @@ std::string MacroExportPath(const std::string& folder, std::u16string_view name,
   if (path.empty() || path.back() != '/') path += '/';
   return path + platform::Utf16ToUtf8(safe) + "-" + std::to_string(tick) + ".xml";
 }
-
-}  // namespace ui
