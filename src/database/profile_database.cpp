@@ -71,6 +71,10 @@ StoreWrite WriteCause(int rc) {
     case SQLITE_AUTH:
     case SQLITE_MISUSE:
       return StoreWrite::kUnanswered;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+      return StoreWrite::kDamaged;
     default:
       return StoreWrite::kRefused;
   }

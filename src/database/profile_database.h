@@ -29,9 +29,10 @@ enum class StoreRead { kFound, kNone, kUnreadable };
 // What a write of the store did, for the caller that asked for it. A store
 // that gave no answer (another program holding the file locked, no
 // connection) decided nothing and may take the same write later; a refusal
-// is the store's answer (a read-only or full disk, a damaged file, a row it
-// would not take).
-enum class StoreWrite { kStored, kUnanswered, kRefused };
+// is the store's answer (a read-only or full disk, a row it would not take);
+// a damaged file, or one that cannot be opened, takes nothing until it is
+// mended, and is never touched to mend it.
+enum class StoreWrite { kStored, kUnanswered, kRefused, kDamaged };
 
 class ProfileDatabase {
  public:

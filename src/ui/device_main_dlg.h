@@ -193,6 +193,10 @@ class DeviceMainDlg : public MDialog, public DeviceWorker, public DeviceMainDef 
   // that box is closed add nothing: one box per action, however many rows
   // it stored.
   void ReportNotStored(StoreWrite why);
+  // The words of a store's refusal (`why`, not kStored) by its cause: another
+  // program keeps it from saving, rights or room, or its file (named) is
+  // damaged or cannot be opened.
+  std::u16string StoreFaultText(StoreWrite why);
   // A worker's send without a box of its own (the light mode, a stage, the
   // owed write on arrival) found the store silent: told as the pages' silence.
   void TellStoreUnanswered() override;

@@ -172,6 +172,17 @@ void DeviceMainDlg::ReportNotStored(StoreWrite why) {
   TellStore(why == StoreWrite::kUnanswered ? 216 : 215, false);
 }
 
+std::u16string DeviceMainDlg::StoreFaultText(StoreWrite why) {
+  switch (why) {
+    case StoreWrite::kUnanswered:
+      return GetLangText(219);
+    case StoreWrite::kDamaged:
+      return GetLangText(220) + u"\n" + ShownPath(db().Path());
+    default:
+      return GetLangText(215);
+  }
+}
+
 void DeviceMainDlg::TellReadBackNotStored() {
   // A store that does not answer was told already; this is the same trouble.
   if (unansweredPages != 0 && storeSilenceTold_) return;

@@ -1,5 +1,9 @@
 #include "ui/message_box.h"
 
+#include <QStringList>
+#include <QTextBoundaryFinder>
+#include <vector>
+
 #include "ui/lang_text.h"
 #include "uikit/controls.h"
 
@@ -118,4 +122,20 @@ void WaitDlg::InitUI(const CRect&) {
     animation->SetRunState(1, 0);
     animation->AddMTimer();
   }
+}
+
+std::u16string ShownPath(const std::string& path) {
+  constexpr size_t kHead = 16;
+  constexpr size_t kTail = 48;
+  // Whole characters, so no cut or break splits one.
+  const QString text = QString::fromStdString(path);
+  std::vector<QString> characters;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  for (qsizetype from = 0, to = finder.toNextBoundary(); to > from; from = to, to = finder.toNextBoundary())
+    characters.push_back(text.mid(from, to - from));
+  if (characters.size() > kHead + 1 + kTail) {
+    characters.erase(characters.begin() + kHead + 1, characters.end() - kTail);
+    characters[kHead] = QStringLiteral("\u2026");
+  }
+  return QStringList(characters.begin(), characters.end()).join(QChar(0x200B)).toStdU16String();
 }

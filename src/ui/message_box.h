@@ -47,6 +47,12 @@ int ShowMessageBox(HWND parent, std::u16string_view text, std::u16string_view ti
 // Null texts count as empty.
 int ShowMessageBox(HWND parent, const char16_t* text, const char16_t* title, int style);
 
+// A file's path as a box shows it. The box does not grow: a long path keeps
+// its start and its end, the file's name, around an ellipsis, and may break
+// after any character (a zero-width space), since a name is one long word
+// that would otherwise run past the box's sides.
+std::u16string ShownPath(const std::string& path);
+
 // The busy dialog: a small animation, modal over its parent, that only the
 // program closes (DoOK, on the UI thread). The user can move it but not
 // close it. A DoOK that comes before DoModal's loop starts still ends it.
