@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -249,16 +250,19 @@ void MWindow::ClientToScreen(CRect& rect) const {
 
 void MWindow::CenterWindow(HWND reference) {
   if (host_ == nullptr) return;
-  QRect area;
-  if (reference != nullptr && reference->host_ != nullptr) {
-    area = reference->host_->geometry();
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
-  } else {
-    return;
-  }
+  const bool onReference = reference != nullptr && reference->host_ != nullptr;
+  QScreen* screen = onReference ? reference->host_->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr && !onReference) return;
+  const QRect area = onReference ? reference->host_->geometry() : screen->availableGeometry();
   QRect g = host_->geometry();
   g.moveTo(area.left() + (area.width() - g.width()) / 2, area.top() + (area.height() - g.height()) / 2);
+  if (screen != nullptr) {
+    // A window taller or wider than the screen (a scaled desktop), or one
+    // over an owner partly off it, keeps its top-left corner on the screen:
+    // its title strip and tabs stay within reach.
+    const QRect room = screen->availableGeometry();
+    g.moveTo(std::clamp(g.left(), room.left(), room.right()), std::clamp(g.top(), room.top(), room.bottom()));
+  }
   host_->move(g.topLeft());
 }
 

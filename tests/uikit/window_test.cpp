@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -229,6 +231,44 @@ TEST(DialogWindow, InputMethodIsOffAndCentringUsesTheReference) {
   parent.ClientToScreen(p);
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 70);
+}
+
+TEST(DialogWindow, CentringKeepsTheTopLeftCornerOnTheScreen) {
+  // Sizes and owners relative to the screen's free area, whatever the test
+  // platform makes it: a desktop scaled up makes the main window larger than it.
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  const int w = room.width(), h = room.height();
+  struct Row {
+    const char* name;
+    QRect owner;  // empty: centred on the screen
+    QSize size;
+    QPoint topLeft;
+  };
+  const Row rows[] = {
+      {"fits the screen: centred", {}, {w / 2, h / 2}, room.topLeft() + QPoint(w / 4, h / 4)},
+      {"taller and wider than the screen", {}, {w + 400, h + 300}, room.topLeft()},
+      {"taller only: centred across", {}, {w / 2, h + 90}, room.topLeft() + QPoint(w / 4, 0)},
+      {"owner above and left of the screen", {room.left() - 500, room.top() - 400, 300, 200}, {100, 100},
+       room.topLeft()},
+      {"owner past the bottom-right corner", {room.right() - 50, room.bottom() - 50, 400, 400}, {100, 100},
+       room.bottomRight()},
+      {"owner past the right edge: centred on it down the side", {room.right() - 50, room.top() + 10, 400, 200},
+       {100, 100}, QPoint(room.right(), room.top() + 60)},
+      {"owner on the screen: centred on it", {room.left() + 10, room.top() + 10, 300, 200}, {100, 50},
+       room.topLeft() + QPoint(110, 85)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MDialog owner;
+    owner.Create(nullptr, u"", 0, 0,
+                 CRect{row.owner.left(), row.owner.top(), row.owner.left() + row.owner.width(),
+                       row.owner.top() + row.owner.height()});
+    MDialog window;
+    window.Create(nullptr, u"", 0, 0, CRect{0, 0, row.size.width(), row.size.height()});
+    window.CenterWindow(row.owner.isEmpty() ? nullptr : owner.GetSafeHwnd());
+    const CRect placed = window.GetWindowRect();
+    EXPECT_EQ(QPoint(placed.left, placed.top), row.topLeft);
+  }
 }
 
 }  // namespace
