@@ -156,6 +156,14 @@ TEST(BadInput, EveryShapeOfAnUnusableFileIsToldAndLeftAsItIs) {
     std::optional<testrights::ThreadBoundByFileRights> bound;
     std::string Db() const { return data.DbPath("model"); }
   };
+  // A sound store that another program holds inside `begin`.
+  auto heldBy = [](const char* begin) {
+    return [begin](Scene& s) {
+      MakeStore(s.data, u"model");
+      s.other.emplace(s.Db());
+      ASSERT_EQ(s.other->Exec(begin), SQLITE_OK);
+    };
+  };
   using enum StoreWrite;
   const struct {
     const char* shape;
@@ -200,20 +208,8 @@ TEST(BadInput, EveryShapeOfAnUnusableFileIsToldAndLeftAsItIs) {
          s.bound.emplace();
        },
        true, kRefused},
-      {"another program's writer's lock",
-       [](Scene& s) {
-         MakeStore(s.data, u"model");
-         s.other.emplace(s.Db());
-         ASSERT_EQ(s.other->Exec("BEGIN IMMEDIATE"), SQLITE_OK);
-       },
-       true, kUnanswered},
-      {"another program's exclusive lock",
-       [](Scene& s) {
-         MakeStore(s.data, u"model");
-         s.other.emplace(s.Db());
-         ASSERT_EQ(s.other->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-       },
-       true, kUnanswered},
+      {"another program's writer's lock", heldBy("BEGIN IMMEDIATE"), true, kUnanswered},
+      {"another program's exclusive lock", heldBy("BEGIN EXCLUSIVE"), true, kUnanswered},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.shape);

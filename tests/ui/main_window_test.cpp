@@ -416,10 +416,7 @@ TEST_F(MainWindowTest, ADeviceAttributeNeverPlacesTheDatabaseOutsideTheDataFolde
 TEST_F(MainWindowTest, StartUpWritesTheDeviceTypeAndOpensTheDatabaseBeforeTheWorkerRuns) {
   WriteDeviceType(*store_, 7);
   db_.Close();
-  window_ = std::make_unique<TestWindow>(db_, *devices_);
-  window_->fullInit = true;
-  window_->SetUserStore(store_.get());
-  window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
+  StartWindow();
   EXPECT_EQ(ReadDeviceType(*store_), 101);
   EXPECT_EQ(window_->deviceType.load(), 101);
   EXPECT_EQ(devices_->GetDeviceType(), 101);
@@ -453,11 +450,7 @@ TEST_F(MainWindowTest, AStartTheStoreDoesNotAnswerIsToldOnceAndShowsTheStoreWhen
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(raw, sqlite3_close);
   ASSERT_EQ(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   ModalDriver driver;
-  window_ = std::make_unique<TestWindow>(db_, *devices_);
-  window_->fullInit = true;
-  window_->SetUserStore(store_.get());
-  window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
-  TestWindow& w = *window_;
+  TestWindow& w = StartWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.boxes.empty(); }, 5000));
   // Controls that show what the store holds, each with what it shows or
   // takes that the store did not give.
@@ -559,11 +552,7 @@ TEST_F(MainWindowTest, AStartOnAStoreFileThatIsDamagedOrCannotBeOpenedNamesTheFi
     shape.make();
     const std::vector<std::string> before = listing();
     ModalDriver driver;
-    window_ = std::make_unique<TestWindow>(db_, *devices_);
-    window_->fullInit = true;
-    window_->SetUserStore(store_.get());
-    window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
-    TestWindow& w = *window_;
+    TestWindow& w = StartWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.boxes.empty(); }, 5000));
     EXPECT_EQ(db_.Path(), file);
     // Retries and the worker's refreshes and sends add nothing.

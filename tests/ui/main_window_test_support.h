@@ -227,6 +227,16 @@ class MainWindowTest : public ::testing::Test {
     return made;
   }
 
+  // The test's window through the program's whole start (config.xml, the
+  // store, the scan, the worker), as the program makes it.
+  TestWindow& StartWindow() {
+    window_ = std::make_unique<TestWindow>(db_, *devices_);
+    window_->fullInit = true;
+    window_->SetUserStore(store_.get());
+    window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
+    return *window_;
+  }
+
   // The test's window over a wired mouse, scanned in, with its worker running.
   TestWindow& WindowWithWorker() {
     sim::AddWiredMouse(kVid, kWiredPid);
