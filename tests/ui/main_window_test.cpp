@@ -541,8 +541,10 @@ TEST_F(MainWindowTest, AStartOnAStoreFileThatIsDamagedOrCannotBeOpenedNamesTheFi
   // Everything in the documents folder, each file with its bytes.
   auto listing = [&] {
     std::vector<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(documents))
-      out.push_back(entry.path().string() + (entry.is_directory() ? "/" : " " + platform::ReadRegularFile(entry.path(), 1 << 20).value_or("?")));
+    for (const auto& entry : fs::recursive_directory_iterator(documents)) {
+      const std::string bytes = platform::ReadRegularFile(entry.path(), 1 << 20).value_or("?");
+      out.push_back(entry.path().string() + (entry.is_directory() ? "/" : " " + bytes));
+    }
     std::sort(out.begin(), out.end());
     return out;
   };
