@@ -58,6 +58,12 @@ bool TransientSchemaFailure(int rc) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_READONLY;
 }
 
+// A result that says the file itself is no (longer a) database.
+bool FileDamage(int rc) {
+  const int primary = rc & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // Why a write whose first failing statement gave `rc` was not stored. A
 // write that failed with no statement failing failed to begin or commit its
 // transaction: without a connection, or, as a rule, kept out by another
@@ -84,8 +90,19 @@ StoreWrite WriteCause(int rc) {
 
 ProfileDatabase::WriteCall::~WriteCall() {
   const int failure = store_.writeFailure_;
-  if (wrote_) *wrote_ = stored_ ? StoreWrite::kStored : WriteCause(failure);
+  if (wrote_) *wrote_ = stored_ ? StoreWrite::kStored : store_.Cause(failure);
   store_.writeFailure_ = outer_ != SQLITE_OK ? outer_ : failure;
+}
+
+StoreWrite ProfileDatabase::Cause(int rc) const {
+  // Without a connection no statement ran: an Open that failed says why.
+  if (!db_.IsOpen() && openFailure_ != SQLITE_OK) return StoreWrite::kDamaged;
+  return WriteCause(rc);
+}
+
+bool ProfileDatabase::OpenFailed(int rc) {
+  openFailure_ = rc != SQLITE_OK ? rc : SQLITE_ERROR;
+  return false;
 }
 
 int ProfileDatabase::Noted(int rc) {
@@ -108,6 +125,22 @@ bool ProfileDatabase::IsOpen() const {
 std::string ProfileDatabase::Path() const {
   SectionLock lock(lock_);
   return path_;
+}
+
+bool ProfileDatabase::FileUnusable() {
+  SectionLock lock(lock_);
+  if (!db_.IsOpen()) return openFailure_ != SQLITE_OK;
+  return FileDamage(CheckFile());
+}
+
+int ProfileDatabase::CheckFile() {
+  // Every page: a torn page deep in a table fails only the reads that meet it.
+  SQLiteStatement check;
+  int rc = db_.Prepare(check, "PRAGMA quick_check(1)");
+  if (rc == SQLITE_OK) rc = check.Step();
+  if (rc != SQLITE_ROW) return rc;
+  const char* verdict = check.ColumnText(0);
+  return verdict != nullptr && std::string_view(verdict) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
 }
 
 bool ProfileDatabase::SetAuthorizer(SQLiteDB::Authorizer callback, void* arg) {
@@ -144,18 +177,23 @@ bool ProfileDatabase::OpenFile(std::string_view folder, std::u16string_view mode
   path_ += "db/";
   path_ += WideToUtf8(modelName);
   path_ += "_data_qel.db";
+  openFailure_ = SQLITE_OK;
 
   if (!FileExists(path_)) return CreateSchema();
   if (db_.IsOpen()) return true;
-  if (!db_.Open(path_.c_str(), cipherKey_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX)) return false;
+  // A folder in the file's place cannot be opened.
+  int rc = SQLITE_OK;
+  if (!db_.Open(path_.c_str(), cipherKey_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, &rc)) return OpenFailed(rc);
   // A file whose schema creation was cut short would otherwise miss tables
-  // for good; the IF NOT EXISTS statements only add what is missing.
-  const int rc = RunSchemaStatements();
+  // for good; the IF NOT EXISTS statements only add what is missing, and
+  // only to a file whose check found no damage.
+  rc = CheckFile();
+  if (rc == SQLITE_OK) rc = RunSchemaStatements();
   if (rc == SQLITE_OK || TransientSchemaFailure(rc)) return true;
   // Not a database, or damaged: hold no connection, so every operation fails
   // and the next Open starts afresh. The file itself is left as it is.
   db_.Close();
-  return false;
+  return OpenFailed(rc);
 }
 
 bool ProfileDatabase::Open(std::string_view folder, std::u16string_view modelName) {
@@ -182,14 +220,18 @@ void ProfileDatabase::Close() {
 bool ProfileDatabase::CreateSchema() {
   SectionLock lock(lock_);
   if (db_.IsOpen()) return true;
-  if (!db_.Open(path_.c_str(), cipherKey_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX)) {
-    return false;
+  // A missing or read-only folder, or a file in the folder's place, cannot
+  // take the file.
+  int rc = SQLITE_OK;
+  if (!db_.Open(path_.c_str(), cipherKey_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, &rc)) {
+    return OpenFailed(rc);
   }
-  if (RunSchemaStatements() == SQLITE_OK) return true;
+  rc = RunSchemaStatements();
+  if (rc == SQLITE_OK) return true;
   // A connection left on a half-made file would be kept by every later Open
   // (which keeps a held connection) while the store reports itself closed.
   db_.Close();
-  return false;
+  return OpenFailed(rc);
 }
 
 void ProfileDatabase::WipeAll() {

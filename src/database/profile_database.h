@@ -49,8 +49,10 @@ class ProfileDatabase {
 
   // Opens folder + "db/<model>_data_qel.db", creating it with the schema when
   // it is missing and adding any missing table or index to an existing file.
-  // A file that is not a usable database leaves the store closed. While a connection is held the call keeps it and returns
-  // true, whatever file it is on: callers Close first.
+  // A file that is not a usable database, or cannot be opened or made,
+  // leaves the store closed and is left as it is (FileUnusable). While a
+  // connection is held the call keeps it and returns true, whatever file it
+  // is on: callers Close first.
   bool Open(std::string_view folder, std::u16string_view modelName);
   // Open, then empties every table and restarts the row ids (factory reset).
   void OpenAndWipe(std::string_view folder, std::u16string_view modelName);
@@ -66,6 +68,12 @@ class ProfileDatabase {
   bool IsOpen() const;
   // The full path of the file last opened (UTF-8).
   std::string Path() const;
+  // Whether the file is damaged or cannot be opened: the last Open could not
+  // open or make it, or found it no database; or, while a connection is
+  // held, a check of the file that this call makes finds it damaged. A file
+  // another program holds is not: the check then gives no verdict. Judged
+  // on the file alone, so no other call's reads decide the answer.
+  bool FileUnusable();
   // Tests: SQLite's authorizer on the open connection, run on the thread
   // that prepares each statement; a statement it denies gets no answer, as
   // under another program's lock. Gone with the connection.
@@ -183,6 +191,14 @@ class ProfileDatabase {
   using SectionLock = std::lock_guard<std::recursive_mutex>;
 
   bool OpenFile(std::string_view folder, std::u16string_view modelName);
+  // Keeps `rc` as why the last Open left no connection; false.
+  bool OpenFailed(int rc);
+  // SQLite's check of every page of the held file: SQLITE_OK, SQLITE_CORRUPT
+  // for damage it found, or the code that kept it from looking (SQLITE_BUSY
+  // while another program holds the file, SQLITE_NOTADB...).
+  int CheckFile();
+  // Why a write call whose first failing statement gave `rc` was not stored.
+  StoreWrite Cause(int rc) const;
   int RunSchemaStatements();
   int InsertedId() const;
   // Every profile id in table order; false when the table could not be read.
@@ -235,5 +251,8 @@ class ProfileDatabase {
   // call holds the lock from its start to its report, so it is the call's
   // own, moved by no other thread meanwhile.
   int writeFailure_ = 0;
+  // What stopped the last Open (0 when it opened, or none ran). Set only by
+  // opening: a property of the file, read alike by every caller.
+  int openFailure_ = 0;
   bool open_ = false;
 };

@@ -26,7 +26,10 @@ SQLiteDB::~SQLiteDB() {
   }
 }
 
-bool SQLiteDB::Open(const char* path, const std::string& key, int flags) {
+bool SQLiteDB::Open(const char* path, const std::string& key, int flags, int* result) {
+  int unused = SQLITE_OK;
+  int& rc = result != nullptr ? *result : unused;
+  rc = SQLITE_MISUSE;
   if (handle_ != nullptr) {
     sqlite3_interrupt(handle_);
     if (sqlite3_close(handle_) == SQLITE_OK) handle_ = nullptr;
@@ -34,7 +37,8 @@ bool SQLiteDB::Open(const char* path, const std::string& key, int flags) {
   if (path == nullptr) return false;
   // A handle SQLite refused to close above would leak if overwritten.
   if (handle_ != nullptr) return false;
-  if (sqlite3_open_v2(path, &handle_, flags, nullptr) != SQLITE_OK) {
+  rc = sqlite3_open_v2(path, &handle_, flags, nullptr);
+  if (rc != SQLITE_OK) {
     if (handle_ != nullptr && sqlite3_close(handle_) == SQLITE_OK) handle_ = nullptr;
     return false;
   }
@@ -42,6 +46,7 @@ bool SQLiteDB::Open(const char* path, const std::string& key, int flags) {
   if (!key.empty()) {
     // No codec in this SQLite: refuse instead of writing plain text where
     // ciphered text was asked for.
+    rc = SQLITE_MISUSE;
     if (sqlite3_close(handle_) == SQLITE_OK) handle_ = nullptr;
     return false;
   }

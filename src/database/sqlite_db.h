@@ -27,8 +27,9 @@ class SQLiteDB {
 
   // Closes any connection held, then opens `path` with `flags`. The build has
   // no encryption codec, so a non-empty key cannot be honoured: it fails
-  // rather than open the file unencrypted.
-  bool Open(const char* path, const std::string& key, int flags);
+  // rather than open the file unencrypted. `result`, when given, takes
+  // SQLite's code for the open (SQLITE_MISUSE where none was tried).
+  bool Open(const char* path, const std::string& key, int flags, int* result = nullptr);
   // False (and the handle kept) when SQLite refuses to close.
   bool Close();
   bool IsOpen() const { return handle_ != nullptr; }

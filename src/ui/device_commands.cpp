@@ -87,8 +87,8 @@ int DeviceMainDlg::OnWorkerDone(WPARAM wParam, LPARAM lParam) {
     // A write failed, the mouse went away or the store could not be read:
     // never the success box, and the cause named.
     const int title = lParam == kWorkerDoneWriteAll ? 115 : lParam == kWorkerDoneRestoreDefaults ? 112 : 670;
-    const int text = wParam == kWorkerDoneStoreUnread ? 216 : 214;
-    ShowMessageBox(GetSafeHwnd(), GetLangText(text), GetLangText(title), kMessageBoxOk);
+    const std::u16string text = wParam == kWorkerDoneStoreUnread ? StoreSilenceText() : GetLangText(214);
+    ShowMessageBox(GetSafeHwnd(), text, GetLangText(title), kMessageBoxOk);
   } else if (lParam == kWorkerDoneWriteAll) {
     ShowMessageBox(GetSafeHwnd(), GetLangText(210), GetLangText(115), kMessageBoxOk);
   } else {

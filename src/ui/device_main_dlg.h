@@ -188,19 +188,25 @@ class DeviceMainDlg : public MDialog, public DeviceWorker, public DeviceMainDef 
   // An edit the store did not take (`why`; kStored tells nothing). Once the
   // handler that met it has run, the pages show the store again, or, where
   // it gives no answer, what they showed before the edit (so Apply sends
-  // what they show), and a box says the change was not saved: text 216 for
-  // a store that did not answer, 215 for one that refused. Refusals until
-  // that box is closed add nothing: one box per action, however many rows
-  // it stored.
+  // what they show), and a box says the change was not saved, by its cause
+  // (StoreFaultText). Refusals until that box is closed add nothing: one box
+  // per action, however many rows it stored.
   void ReportNotStored(StoreWrite why);
+  // The same for an edit not stored because a read it needed got no answer
+  // (StoreSilenceText).
+  void ReportNotRead();
   // The words of a store's refusal (`why`, not kStored) by its cause: another
-  // program keeps it from saving, rights or room, or its file (named) is
-  // damaged or cannot be opened.
+  // program keeps it from saving (219), rights or room (215), or its file
+  // is damaged or cannot be opened (220 and the file's path).
   std::u16string StoreFaultText(StoreWrite why);
+  // The words of a read that got no answer: the file's damage (220 and its
+  // path) where that is why, else another program may be using it (216).
+  std::u16string StoreSilenceText();
   // A worker's send without a box of its own (the light mode, a stage, the
   // owed write on arrival) found the store silent: told as the pages' silence.
   void TellStoreUnanswered() override;
-  // The read-back's values refused by the store: told as a refusal.
+  // The read-back's values refused by the store: told as a refusal (218),
+  // or as the file's damage.
   void TellReadBackNotStored() override;
   // The four pages from the store; false when one of them got no answer.
   bool ShowPagesFromStore();
@@ -396,10 +402,13 @@ class DeviceMainDlg : public MDialog, public DeviceWorker, public DeviceMainDef 
 
   std::unique_ptr<platform::HotplugMonitor> hotplug_;
   std::unique_ptr<QSocketNotifier> hotplugNotifier_;
-  // One box about the store at a time: `text` in a box titled as the page
-  // in view, the pages shown from the store first when `showStore`. Posted,
-  // so the handler that met the trouble finishes before the box opens.
-  void TellStore(int text, bool showStore);
+  // One box about the store at a time: the text `words` gives, in a box
+  // titled as the page in view, the pages shown from the store first when
+  // `showStore`. Posted, so the handler that met the trouble finishes before
+  // the box opens; `words` is asked only when a box is to open.
+  void TellStore(const std::function<std::u16string()>& words, bool showStore);
+  // ReportNotStored's work, told in `words`.
+  void RefuseEdit(const std::function<std::u16string()>& words);
 
   platform::UserStore* userStore_ = nullptr;
   bool storeBoxPending_ = false;

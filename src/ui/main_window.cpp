@@ -143,23 +143,32 @@ void DeviceMainDlg::SwitchTab(int index) {
   currentTabItem = item;
 }
 
-void DeviceMainDlg::TellStore(int text, bool showStore) {
+void DeviceMainDlg::TellStore(const std::function<std::u16string()>& words, bool showStore) {
   if (storeBoxPending_) return;
   storeBoxPending_ = true;
-  PostToUiThread([this, text, showStore] {
+  // Worded now, for the trouble met now; asked only for a box that opens.
+  PostToUiThread([this, text = words(), showStore] {
     if (showStore) ShowPagesFromStore();
     // Titled as the page the change was made on.
     const int tab = tabs ? tabs->GetSelectItem() : -1;
     const std::u16string title = tab >= 0 ? tabs->GetItemText(tab) : std::u16string(GetProductName());
     // The box takes the focus: an edit that loses it stores again, and is
     // refused again, while the box is open.
-    ShowMessageBox(GetSafeHwnd(), GetLangText(text), title, kMessageBoxOk);
+    ShowMessageBox(GetSafeHwnd(), text, title, kMessageBoxOk);
     storeBoxPending_ = false;
   });
 }
 
 void DeviceMainDlg::ReportNotStored(StoreWrite why) {
   if (why == StoreWrite::kStored) return;
+  RefuseEdit([this, why] { return StoreFaultText(why); });
+}
+
+void DeviceMainDlg::ReportNotRead() {
+  RefuseEdit([this] { return StoreSilenceText(); });
+}
+
+void DeviceMainDlg::RefuseEdit(const std::function<std::u16string()>& words) {
   if (!keptPagesPending_) {
     keptPagesPending_ = true;
     // After the handler, which may go on changing the controls it stored from.
@@ -169,12 +178,14 @@ void DeviceMainDlg::ReportNotStored(StoreWrite why) {
       ShowKeptPages(unansweredPages);
     });
   }
-  TellStore(why == StoreWrite::kUnanswered ? 216 : 215, false);
+  TellStore(words, false);
 }
 
 std::u16string DeviceMainDlg::StoreFaultText(StoreWrite why) {
   switch (why) {
     case StoreWrite::kUnanswered:
+      // A read of the write that got no answer may have met a damaged file.
+      if (db().FileUnusable()) return StoreFaultText(StoreWrite::kDamaged);
       return GetLangText(219);
     case StoreWrite::kDamaged:
       return GetLangText(220) + u"\n" + ShownPath(db().Path());
@@ -183,15 +194,19 @@ std::u16string DeviceMainDlg::StoreFaultText(StoreWrite why) {
   }
 }
 
+std::u16string DeviceMainDlg::StoreSilenceText() {
+  return db().FileUnusable() ? StoreFaultText(StoreWrite::kDamaged) : GetLangText(216);
+}
+
 void DeviceMainDlg::TellReadBackNotStored() {
   // A store that does not answer was told already; this is the same trouble.
   if (unansweredPages != 0 && storeSilenceTold_) return;
-  TellStore(218, true);
+  TellStore([this] { return db().FileUnusable() ? StoreFaultText(StoreWrite::kDamaged) : GetLangText(218); }, true);
 }
 
 void DeviceMainDlg::TellStoreUnanswered() {
   if (unansweredPages != 0 && storeSilenceTold_) return;
-  TellStore(216, false);
+  TellStore([this] { return StoreSilenceText(); }, false);
 }
 
 bool DeviceMainDlg::NoteStoreAnswer(unsigned page, bool answered) {
@@ -203,14 +218,14 @@ bool DeviceMainDlg::NoteStoreAnswer(unsigned page, bool answered) {
   unansweredPages |= page;
   if (!storeSilenceTold_) {
     storeSilenceTold_ = true;
-    TellStore(216, false);
+    TellStore([this] { return StoreSilenceText(); }, false);
   }
   return false;
 }
 
 bool DeviceMainDlg::MayStoreEdit() {
   if (unansweredPages == 0) return true;
-  ReportNotStored(StoreWrite::kUnanswered);
+  ReportNotRead();
   return false;
 }
 

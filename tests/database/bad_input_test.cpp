@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include "database/profile_database.h"
+#include "../file_rights.h"
 #include "db_test_util.h"
 #include "platform/text.h"
 
@@ -109,6 +113,156 @@ TEST(BadInput, FoldersThatCannotHoldTheFileGiveAClosedStore) {
     EXPECT_FALSE(fs::exists(folder + "db/model_data_qel.db"));
   }
   EXPECT_EQ(dbtest::ReadFile(data.root() / "plain-file"), "x");
+}
+
+// Everything under `root`, each entry with its kind and bytes.
+std::vector<std::string> Listing(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    out.push_back(entry.is_directory() ? name + "/" : name + " " + dbtest::ReadFile(entry.path()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Writes `bytes` into the file at `offset`.
+void Overwrite(const std::string& path, std::streamoff offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A sound store of `model` with one profile and enough macros to fill pages
+// beyond the first few.
+void MakeStore(const TempDataFolder& data, const char16_t* model) {
+  ProfileDatabase store;
+  ASSERT_TRUE(store.Open(data.folder(), model));
+  ProfileInfo info;
+  info.name = u"800";
+  ASSERT_EQ(store.AddProfile(info), 1);
+  for (int i = 0; i < 200; ++i) ASSERT_GT(store.AddMacro(u"macro " + platform::FormatDecimal(i)), 0);
+}
+
+// Why a store cannot take a change, from the shape of its file: a file that
+// is damaged, or cannot be opened or made, is unusable (FileUnusable) to
+// every caller, takes nothing (kDamaged) and is left byte for byte, the
+// factory wipe included; a file another program holds, or that refuses
+// writes, is usable and tells its own cause.
+TEST(BadInput, EveryShapeOfAnUnusableFileIsToldAndLeftAsItIs) {
+  struct Scene {
+    TempDataFolder data;
+    std::optional<RawDb> other;  // another program on the file
+    std::optional<testrights::ThreadBoundByFileRights> bound;
+    std::string Db() const { return data.DbPath("model"); }
+  };
+  // A sound store that another program holds inside `begin`.
+  auto heldBy = [](const char* begin) {
+    return [begin](Scene& s) {
+      MakeStore(s.data, u"model");
+      s.other.emplace(s.Db());
+      ASSERT_EQ(s.other->Exec(begin), SQLITE_OK);
+    };
+  };
+  using enum StoreWrite;
+  const struct {
+    const char* shape;
+    std::function<void(Scene&)> make;
+    bool opens;
+    StoreWrite wrote;
+  } shapes[] = {
+      {"sound", [](Scene& s) { MakeStore(s.data, u"model"); }, true, kStored},
+      {"none yet", [](Scene&) {}, true, kStored},
+      {"first 100 bytes overwritten",
+       [](Scene& s) {
+         MakeStore(s.data, u"model");
+         Overwrite(s.Db(), 0, std::string(100, 'x'));
+       },
+       false, kDamaged},
+      {"a table's page torn",
+       [](Scene& s) {
+         MakeStore(s.data, u"model");
+         // The last page, past the schema's: rows of the macros, which the
+         // schema statements never read.
+         Overwrite(s.Db(), static_cast<std::streamoff>(fs::file_size(s.Db())) - 4096, std::string(4096, '\xA5'));
+       },
+       false, kDamaged},
+      {"empty file", [](Scene& s) { std::ofstream(s.Db()); }, true, kStored},
+      {"the file a folder", [](Scene& s) { fs::create_directory(s.Db()); }, false, kDamaged},
+      {"the db folder a file",
+       [](Scene& s) {
+         fs::remove(s.data.root() / "db");
+         std::ofstream(s.data.root() / "db") << "not a folder";
+       },
+       false, kDamaged},
+      {"a read-only db folder, no store yet",
+       [](Scene& s) {
+         fs::permissions(s.data.root() / "db", fs::perms::owner_read | fs::perms::owner_exec);
+         s.bound.emplace();
+       },
+       false, kDamaged},
+      {"a read-only db folder holding the store",
+       [](Scene& s) {
+         MakeStore(s.data, u"model");
+         fs::permissions(s.data.root() / "db", fs::perms::owner_read | fs::perms::owner_exec);
+         s.bound.emplace();
+       },
+       true, kRefused},
+      {"another program's writer's lock", heldBy("BEGIN IMMEDIATE"), true, kUnanswered},
+      {"another program's exclusive lock", heldBy("BEGIN EXCLUSIVE"), true, kUnanswered},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    Scene scene;
+    shape.make(scene);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> before = Listing(scene.data.root());
+    ProfileDatabase store;
+    EXPECT_EQ(store.Open(scene.data.folder(), u"model"), shape.opens);
+    EXPECT_EQ(store.IsOpen(), shape.opens);
+    EXPECT_EQ(store.Path(), scene.Db()) << "the file the box names";
+    const bool unusable = shape.wrote == kDamaged;
+    EXPECT_EQ(store.FileUnusable(), unusable);
+    StoreWrite wrote = unusable ? kStored : kDamaged;
+    EXPECT_EQ(store.AddMacro(u"new", &wrote) > 0, shape.wrote == kStored);
+    EXPECT_EQ(wrote, shape.wrote);
+    // A second look, by another store on the same file, finds the same.
+    ProfileDatabase second;
+    second.Open(scene.data.folder(), u"model");
+    EXPECT_EQ(second.FileUnusable(), unusable);
+    if (!unusable) continue;
+    std::u16string value;
+    EXPECT_EQ(store.ReadConfigValue(1, u"report_rate", value), StoreRead::kUnreadable);
+    store.OpenAndWipe(scene.data.folder(), u"model");
+    EXPECT_EQ(store.FileUnusable(), unusable);
+    EXPECT_EQ(Listing(scene.data.root()), before) << "left as it was";
+  }
+}
+
+// Damage met while the file is open is judged on the file each time it is
+// asked: told while it lasts, gone once the file is whole again.
+TEST(BadInput, DamageMetWhileOpenIsJudgedOnTheFile) {
+  TempDataFolder data;
+  MakeStore(data, u"model");
+  ProfileDatabase store;
+  ASSERT_TRUE(store.Open(data.folder(), u"model"));
+  EXPECT_FALSE(store.FileUnusable());
+  const std::string header = dbtest::ReadFile(data.DbPath("model")).substr(0, 100);
+  Overwrite(data.DbPath("model"), 0, std::string(100, 'x'));
+  const std::string damaged = dbtest::ReadFile(data.DbPath("model"));
+  std::u16string value;
+  EXPECT_EQ(store.ReadConfigValue(1, u"report_rate", value), StoreRead::kUnreadable);
+  StoreWrite wrote = StoreWrite::kStored;
+  EXPECT_FALSE(store.SetConfigValue(1, u"report_rate", u"4", &wrote));
+  EXPECT_EQ(wrote, StoreWrite::kDamaged);
+  EXPECT_TRUE(store.FileUnusable());
+  EXPECT_TRUE(store.FileUnusable());
+  EXPECT_EQ(dbtest::ReadFile(data.DbPath("model")), damaged);
+
+  Overwrite(data.DbPath("model"), 0, header);
+  EXPECT_FALSE(store.FileUnusable());
+  EXPECT_TRUE(store.SetConfigValue(1, u"report_rate", u"4", &wrote));
+  EXPECT_EQ(wrote, StoreWrite::kStored);
 }
 
 TEST(BadInput, AReadOnlyFolderKeepsWhatIsStored) {

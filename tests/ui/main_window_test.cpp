@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "../file_rights.h"
+#include "platform/file_read.h"
 #include "uikit/image.h"
 
 using namespace mainwintest;
@@ -414,10 +416,7 @@ TEST_F(MainWindowTest, ADeviceAttributeNeverPlacesTheDatabaseOutsideTheDataFolde
 TEST_F(MainWindowTest, StartUpWritesTheDeviceTypeAndOpensTheDatabaseBeforeTheWorkerRuns) {
   WriteDeviceType(*store_, 7);
   db_.Close();
-  window_ = std::make_unique<TestWindow>(db_, *devices_);
-  window_->fullInit = true;
-  window_->SetUserStore(store_.get());
-  window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
+  StartWindow();
   EXPECT_EQ(ReadDeviceType(*store_), 101);
   EXPECT_EQ(window_->deviceType.load(), 101);
   EXPECT_EQ(devices_->GetDeviceType(), 101);
@@ -451,11 +450,7 @@ TEST_F(MainWindowTest, AStartTheStoreDoesNotAnswerIsToldOnceAndShowsTheStoreWhen
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(raw, sqlite3_close);
   ASSERT_EQ(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   ModalDriver driver;
-  window_ = std::make_unique<TestWindow>(db_, *devices_);
-  window_->fullInit = true;
-  window_->SetUserStore(store_.get());
-  window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
-  TestWindow& w = *window_;
+  TestWindow& w = StartWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.boxes.empty(); }, 5000));
   // Controls that show what the store holds, each with what it shows or
   // takes that the store did not give.
@@ -508,6 +503,88 @@ TEST_F(MainWindowTest, AStartTheStoreDoesNotAnswerIsToldOnceAndShowsTheStoreWhen
   QTest::qWait(20);
   EXPECT_EQ(driver.boxes, (std::vector<Box>{silent, silent}));
   w.CloseDialog();
+}
+
+// Started on a store file that is damaged or cannot be opened: one box says
+// so and names the file, and so does each later action that needs the store
+// (an edit, the worker's silence), never "another program" (216). The file,
+// or what stands in its place, is left byte for byte.
+TEST_F(MainWindowTest, AStartOnAStoreFileThatIsDamagedOrCannotBeOpenedNamesTheFile) {
+  db_.Close();
+  const fs::path documents = home_ / "Documents";
+  // Without config.xml beside the test the model's name is empty.
+  const std::string file = dataFolder_ + "db/_data_qel.db";
+  const struct {
+    const char* shape;
+    std::function<void()> make;
+  } shapes[] = {
+      {"first 100 bytes overwritten",
+       [&] {
+         fs::copy_file(dataFolder_ + "db/TGM1_data_qel.db", file);
+         std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << std::string(100, 'x');
+       }},
+      {"the file a folder", [&] { fs::create_directory(file); }},
+      {"the db folder a file",
+       [&] {
+         fs::remove_all(dataFolder_ + "db");
+         std::ofstream(dataFolder_ + "db") << "not a folder";
+       }},
+      {"a read-only documents folder, no store yet",
+       [&] {
+         fs::remove_all(dataFolder_);
+         fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec);
+         // What the program does before its window: no folder can be made.
+         testrights::ThreadBoundByFileRights bound;
+         EXPECT_FALSE(CreateDirectoryTree(dataFolder_ + "db"));
+       }},
+  };
+  // Everything in the documents folder, each file with its bytes.
+  auto listing = [&] {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(documents)) {
+      const std::string bytes = platform::ReadRegularFile(entry.path(), 1 << 20).value_or("?");
+      out.push_back(entry.path().string() + (entry.is_directory() ? "/" : " " + bytes));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto namesFile = [&](const Box& box) { return NamesFile(box, 220, file); };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    shape.make();
+    const std::vector<std::string> before = listing();
+    ModalDriver driver;
+    TestWindow& w = StartWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.boxes.empty(); }, 5000));
+    EXPECT_EQ(db_.Path(), file);
+    // Retries and the worker's refreshes and sends add nothing.
+    for (int retry = 0; retry < 3; ++retry) {
+      clock_->Advance(2000);
+      w.OnTimer(1);
+      w.LoadPerformancePage();
+      w.TellStoreUnanswered();
+      w.TellReadBackNotStored();
+    }
+    QTest::qWait(20);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_TRUE(namesFile(driver.boxes[0])) << driver.boxes[0];
+    EXPECT_EQ(driver.boxes[0].title, Tabs().GetItemText(Tabs().GetSelectItem()));
+    // An edit, and Apply's end on a store it could not read: a box each.
+    w.OnMessage(108, kEventClick, 0, 0);
+    QTest::qWait(20);
+    w.SendMessage(UM_WORKER_DONE, kWorkerDoneStoreUnread, kWorkerDoneWriteAll);
+    ASSERT_EQ(driver.boxes.size(), 3u);
+    EXPECT_TRUE(namesFile(driver.boxes[1])) << driver.boxes[1];
+    EXPECT_TRUE(namesFile(driver.boxes[2])) << driver.boxes[2];
+    EXPECT_EQ(driver.boxes[2].title, GetLangText(115));
+    w.CloseDialog();
+    window_.reset();
+    EXPECT_EQ(listing(), before) << "left as it was";
+    db_.Close();
+    fs::permissions(documents, fs::perms::owner_all);
+    fs::remove_all(dataFolder_ + "db");
+    ASSERT_TRUE(CreateDirectoryTree(dataFolder_ + "db"));
+  }
 }
 
 TEST_F(MainWindowTest, EveryWayOutEndsWithZeroWithoutWaitingLongForAStuckWorker) {
@@ -826,8 +903,9 @@ TEST_F(MainWindowTest, WriteAllTwiceKeepsOneBusyDialogAndReportsEachCompletion) 
 }
 
 // What the store holds and the mouse cannot take, or a store that cannot be
-// read, ends Apply in the failure box, which names the cause. An unread store
-// sends nothing: its macros and buttons would reach the mouse as none.
+// read, ends Apply in the failure box, which names the cause (a damaged file
+// by its path). An unread store sends nothing: its macros and buttons would
+// reach the mouse as none.
 TEST_F(MainWindowTest, WriteAllThatCannotSendTheWholeStoreEndsInTheFailureBox) {
   TestWindow& w = WindowWithWorker();
   ModalDriver driver;
@@ -837,19 +915,32 @@ TEST_F(MainWindowTest, WriteAllThatCannotSendTheWholeStoreEndsInTheFailureBox) {
   ASSERT_EQ(sqlite3_open(db_.Path().c_str(), &raw), SQLITE_OK);
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(raw, sqlite3_close);
   auto exec = [&](const char* sql) { EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  std::string header;
+  auto overwrite = [&](std::string bytes) {
+    std::fstream file(db_.Path(), std::ios::in | std::ios::out | std::ios::binary);
+    header.resize(bytes.size());
+    file.read(header.data(), static_cast<std::streamsize>(header.size()));
+    file.seekp(0);
+    file << bytes;
+  };
   const struct {
     const char* name;
     std::function<void()> change;
     Box box;
     bool sends;
+    bool namesStore = false;  // the box's text, then the store file's path
   } rows[] = {
       {"everything fits", [] {}, LangBox(210, 115, kMessageBoxOk), true},
       {"33 macros", [&] { while (macros.size() < 33) macros.push_back(db_.AddMacro(u"m")); },
        LangBox(214, 115, kMessageBoxOk), true},
       {"the store held by another program", [&] { exec("BEGIN EXCLUSIVE"); }, LangBox(216, 115, kMessageBoxOk),
        false},
-      {"a profile missing a settings row", [&] {
+      {"the store's file damaged", [&] {
          exec("ROLLBACK");
+         overwrite(std::string(100, 'x'));
+       }, LangBox(220, 115, kMessageBoxOk), false, true},
+      {"a profile missing a settings row", [&] {
+         overwrite(header);
          for (int id : macros) db_.DeleteMacro(id);
          exec("DELETE FROM t_configdata WHERE profile = 1 AND key = 'sleep_light'");
        }, LangBox(214, 115, kMessageBoxOk), true},
@@ -861,7 +952,12 @@ TEST_F(MainWindowTest, WriteAllThatCannotSendTheWholeStoreEndsInTheFailureBox) {
     const int commits = mouse_->MacroCommits();
     EXPECT_EQ(w.OnMessage(88, kEventClick, 0, 0), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.boxes.size() == 1; }, 10000));
-    EXPECT_EQ(driver.boxes[0], row.box);
+    if (row.namesStore) {
+      EXPECT_TRUE(NamesFile(driver.boxes[0], 220, db_.Path())) << driver.boxes[0];
+      EXPECT_EQ(driver.boxes[0].title, row.box.title);
+    } else {
+      EXPECT_EQ(driver.boxes[0], row.box);
+    }
     EXPECT_EQ(mouse_->MacroCommits() > commits, row.sends);
   }
   w.StopThread(5000);
@@ -889,9 +985,10 @@ TEST_F(MainWindowTest, ReadBackRunsUnderTheBusyDialog) {
   EXPECT_EQ(Drain(w.workQueue), std::vector<int>{7});
 }
 
-// Read from Mouse while another program holds the store: the mouse is read,
-// nothing of it is stored, one box says so, and the pages show the store
-// (a writer's lock), or keep what they show (an exclusive lock).
+// Read from Mouse while another program holds the store, or its file is
+// damaged: the mouse is read, nothing of it is stored, one box says so, and
+// the pages show the store (a writer's lock), or keep what they show (an
+// exclusive lock, a damaged file).
 TEST_F(MainWindowTest, AReadBackTheStoreRefusesIsToldOnceAndThePagesShowTheStore) {
   TestWindow& w = WindowWithWorker();
   ModalDriver driver;
@@ -901,19 +998,50 @@ TEST_F(MainWindowTest, AReadBackTheStoreRefusesIsToldOnceAndThePagesShowTheStore
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db_.Path().c_str(), &raw), SQLITE_OK);
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(raw, sqlite3_close);
-  for (const char* lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
-    SCOPED_TRACE(lock);
+  auto exec = [raw](const char* sql) {
+    return [raw, sql] { ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  };
+  std::string header(100, 'x');
+  auto swapHeader = [&] {
+    std::fstream file(db_.Path(), std::ios::in | std::ios::out | std::ios::binary);
+    std::string was(header.size(), '\0');
+    file.read(was.data(), static_cast<std::streamsize>(was.size()));
+    file.seekp(0);
+    file << header;
+    header = was;
+  };
+  const struct {
+    const char* trouble;
+    std::function<void()> start, end;
+    bool pagesRead;  // the pages can read the store meanwhile
+    bool damaged;    // told as the file's damage, by its path, else as text 218
+  } rows[] = {{"writer's lock", exec("BEGIN IMMEDIATE"), exec("ROLLBACK"), true, false},
+              {"exclusive lock", exec("BEGIN EXCLUSIVE"), exec("ROLLBACK"), false, false},
+              {"file damaged", swapHeader, swapHeader, false, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.trouble);
     driver.boxes.clear();
     w.dpiStages[0]->SetDPIValue(700);  // shown, not stored
-    ASSERT_EQ(sqlite3_exec(raw, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+    row.start();
     EXPECT_EQ(w.OnMessage(89, kEventClick, 0, 0), 1);
     // The worker posts its page refreshes before it closes the busy dialog.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.boxes.empty() && !w.busyDialog->IsWindowVisible(); }, 10000));
-    ASSERT_EQ(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(driver.boxes, (std::vector<Box>{Box{GetLangText(218), Tabs().GetItemText(Tabs().GetSelectItem()), kMessageBoxOk}}));
-    EXPECT_EQ(w.dpiStages[0]->GetDPIValue(), lock[6] == 'I' ? 500 : 700);
+    row.end();
+    const std::u16string title = Tabs().GetItemText(Tabs().GetSelectItem());
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    if (row.damaged) {
+      EXPECT_TRUE(NamesFile(driver.boxes[0], 220, db_.Path())) << driver.boxes[0];
+      EXPECT_EQ(driver.boxes[0].title, title);
+    } else {
+      EXPECT_EQ(driver.boxes[0], (Box{GetLangText(218), title, kMessageBoxOk}));
+    }
+    EXPECT_EQ(w.dpiStages[0]->GetDPIValue(), row.pagesRead ? 500 : 700);
     EXPECT_EQ(Config(1, u"dpi_group0_value"), u"500");
     EXPECT_EQ(KeyRows(1), 0u);
+    // The next retry finds the store again, and ends the spell.
+    clock_->Advance(2000);
+    w.OnTimer(1);
+    EXPECT_EQ(w.dpiStages[0]->GetDPIValue(), 500);
   }
   w.StopThread(5000);
   w.JoinThread();

@@ -101,6 +101,17 @@ inline std::ostream& operator<<(std::ostream& out, const Box& box) {
 
 inline Box LangBox(int text, int title, int style) { return Box{GetLangText(text), GetLangText(title), style}; }
 
+// Whether the box says language text `text` and, on the line below, the path
+// of `file`: its start and its end, the file's name, whole. The path may
+// break anywhere (zero-width spaces) and a long one is shortened between.
+inline bool NamesFile(const Box& box, int text, const std::string& file) {
+  std::u16string shown = box.text;
+  std::erase(shown, u'\u200B');
+  const std::u16string path = platform::Utf8ToUtf16(file);
+  return shown.starts_with(GetLangText(text) + u"\n" + path.substr(0, 16)) &&
+         shown.ends_with(path.substr(path.size() - 40));
+}
+
 // Answers the modal windows the code under test opens: every message box is
 // recorded and confirmed (or cancelled, as scripted); a busy dialog is
 // counted and, unless a worker is to close it, ended as the worker would.
@@ -214,6 +225,16 @@ class MainWindowTest : public ::testing::Test {
     Window& made = *window;
     window_ = std::move(window);
     return made;
+  }
+
+  // The test's window through the program's whole start (config.xml, the
+  // store, the scan, the worker), as the program makes it.
+  TestWindow& StartWindow() {
+    window_ = std::make_unique<TestWindow>(db_, *devices_);
+    window_->fullInit = true;
+    window_->SetUserStore(store_.get());
+    window_->Create(nullptr, GetProductName(), 0x96000000u, 0, CRect{0, 0, 1121, 780});
+    return *window_;
   }
 
   // The test's window over a wired mouse, scanned in, with its worker running.

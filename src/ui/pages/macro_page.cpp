@@ -356,7 +356,7 @@ void DeviceMainDlg::DuplicateMacro() {
   std::vector<MacroRecord> events;
   const StoreRead read = db().GetMacroWithRecords(sourceId, macro, events);
   if (read == StoreRead::kUnreadable) {
-    ReportNotStored(StoreWrite::kUnanswered);
+    ReportNotRead();
     return;
   }
   if (read == StoreRead::kNone) return;
@@ -421,7 +421,7 @@ void DeviceMainDlg::SaveMacroOptions() {
   MacroInfo macro;
   StoreRead read = StoreRead::kFound;
   if (!db().GetMacro(macroId, macro, &read)) {
-    if (read == StoreRead::kUnreadable) ReportNotStored(StoreWrite::kUnanswered);
+    if (read == StoreRead::kUnreadable) ReportNotRead();
     return;
   }
   // The radios stand in the order of the delay types; the count radio is

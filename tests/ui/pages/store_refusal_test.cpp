@@ -1,15 +1,17 @@
-// Edits the store does not take, because another program holds the file or
-// because it refuses them: one box tells the user why, however many rows the
-// edit stored, and each page shows the stored value again at once. A
-// writer's lock and a refusing store let the pages read it; a lock that also
-// keeps them from reading leaves every page as it was before the edit, never
-// blank nor the factory values, until the store answers again.
+// Edits the store does not take, because another program holds the file,
+// because it refuses them or because the file is damaged: one box tells the
+// user why, however many rows the edit stored, and each page shows the
+// stored value again at once. A writer's lock and a refusing store let the
+// pages read it; a lock that also keeps them from reading, or a damaged
+// file, leaves every page as it was before the edit, never blank nor the
+// factory values, until the store answers again.
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 
+#include "../../file_rights.h"
 #include "fake_file_dialogs.h"
 #include "key_dialog_driver.h"
 #include "macro_test_support.h"
@@ -18,6 +20,16 @@ namespace mainwintest {
 namespace {
 
 std::u16string N(int value) { return platform::FormatDecimal(value); }
+
+// Writes `bytes` over the start of the file; what was there.
+std::string Overwrite(const std::string& path, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::string was(bytes.size(), '\0');
+  file.read(was.data(), static_cast<std::streamsize>(was.size()));
+  file.seekp(0);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return was;
+}
 
 TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
   TestWindow& w = W();
@@ -45,6 +57,7 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
     const char* edit;
     std::function<void()> act;
     std::function<std::u16string()> shown;
+    bool readsFirst = false;  // reads the store before it writes
   };
   const Row rows[] = {
       {"DPI +", [&] { click(w.dpiStepUp); }, [&] { return N(w.dpiStages[1]->GetDPIValue()); }},
@@ -72,9 +85,9 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
       {"macro name", [&] { w.macroList->ModifyItemString(0, u"Jump"), w.macroList->UserEvent(kEventKillFocus, 0); },
        [&] { return w.macroList->GetItemText(0); }},
       {"play mode", [&] { w.playModeRadios[1]->SetCheck(1), click(w.playModeRadios[1]); },
-       [&] { return N(w.playModeRadios[1]->GetCheck()); }},
+       [&] { return N(w.playModeRadios[1]->GetCheck()); }, true},
       {"new macro", [&] { click(w.newMacroButton); }, macros},
-      {"macro copied", [&] { w.SendMessage(UM_MACRO_LIST_MENU, 0, 101); }, macros},
+      {"macro copied", [&] { w.SendMessage(UM_MACRO_LIST_MENU, 0, 101); }, macros, true},
       {"macro imported", [&] { w.ImportMacro(); }, macros},
       {"macro deleted", [&] { w.SendMessage(UM_MACRO_LIST_MENU, 0, 102); }, macros},
       {"event deleted", [&] { SelectEvent(0), w.DeleteMacroEvent(); }, [&] { return N(w.eventList->GetItemCount()); }},
@@ -94,8 +107,8 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
   auto storeBoxes = [&](const ModalDriver& modal) {
     std::vector<int> out;
     for (const Box& box : modal.boxes) {
-      for (int text : {215, 216, 218})
-        if (box.text == GetLangText(text)) out.push_back(text);
+      for (int text : {215, 216, 218, 219, 220})
+        if (box.text == GetLangText(text) || box.text.starts_with(GetLangText(text) + u"\n")) out.push_back(text);
     }
     return out;
   };
@@ -103,9 +116,13 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
   ASSERT_EQ(sqlite3_open(db_.Path().c_str(), &raw), SQLITE_OK);
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(raw, sqlite3_close);
   sqlite3* other = owner.get();
+  auto exec = [other](std::string sql) {
+    return [other, sql] { ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  };
   // A writer's lock: the window's writes get no answer, its reads still do.
-  // An exclusive lock: its reads get none either. Triggers: the store
-  // answers, and says no to every write.
+  // An exclusive lock: its reads get none either. Triggers, and a read-only
+  // folder that takes no journal: the store answers, and says no to every
+  // write.
   std::string refuse, allow;
   for (const char* table : {"t_configdata", "t_profile_data", "t_key_macro_data", "t_macro_data", "t_macrorecord"}) {
     for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
@@ -115,19 +132,37 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
       allow += "DROP TRIGGER " + trigger + ";";
     }
   }
+  const fs::path dbFolder = fs::path(db_.Path()).parent_path();
+  std::optional<testrights::ThreadBoundByFileRights> bound;
+  std::string header;
+  // The box's text: the write's refusal, or for an edit that reads first,
+  // that read's answer: 219 another program keeps the store from saving,
+  // 216 the store could not be read, 215 rights or room.
   const struct {
     const char* name;
-    std::string start, end;
-    int text;
-  } troubles[] = {{"writer's lock", "BEGIN IMMEDIATE", "ROLLBACK", 216},
-                  {"exclusive lock", "BEGIN EXCLUSIVE", "ROLLBACK", 216},
-                  {"refusing store", refuse, allow, 215}};
+    std::function<void()> start, end;
+    int text, readFirstText;
+  } troubles[] = {{"writer's lock", exec("BEGIN IMMEDIATE"), exec("ROLLBACK"), 219, 219},
+                  {"exclusive lock", exec("BEGIN EXCLUSIVE"), exec("ROLLBACK"), 219, 216},
+                  {"refusing store", exec(refuse), exec(allow), 215, 215},
+                  {"read-only folder",
+                   [&] {
+                     fs::permissions(dbFolder, fs::perms::owner_read | fs::perms::owner_exec);
+                     bound.emplace();
+                   },
+                   [&] {
+                     bound.reset();
+                     fs::permissions(dbFolder, fs::perms::owner_all);
+                   },
+                   215, 215},
+                  {"file damaged", [&] { header = Overwrite(db_.Path(), std::string(100, 'x')); },
+                   [&] { Overwrite(db_.Path(), header); }, 220, 220}};
   for (const auto& trouble : troubles) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(trouble.name) + ": " + row.edit);
       const std::u16string before = row.shown();
       ModalDriver modal;
-      ASSERT_EQ(sqlite3_exec(other, trouble.start.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      trouble.start();
       row.act();
       (void)QTest::qWaitFor([&] { return !storeBoxes(modal).empty(); }, 1000);
       QTest::qWait(20);
@@ -143,13 +178,13 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
       w.LoadMacroList();
       w.LoadPerformancePage();
       EXPECT_EQ(blank(), "");
-      ASSERT_EQ(sqlite3_exec(other, trouble.end.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      trouble.end();
       // The next retry finds the store.
       clock_->Advance(2000);
       w.OnTimer(1);
       QTest::qWait(20);
       EXPECT_EQ(row.shown(), before);
-      EXPECT_EQ(storeBoxes(modal), std::vector<int>{trouble.text});
+      EXPECT_EQ(storeBoxes(modal), std::vector<int>{row.readsFirst ? trouble.readFirstText : trouble.text});
     }
   }
 }
