@@ -101,6 +101,17 @@ inline std::ostream& operator<<(std::ostream& out, const Box& box) {
 
 inline Box LangBox(int text, int title, int style) { return Box{GetLangText(text), GetLangText(title), style}; }
 
+// A one-button box that names a file: language text `text` over its path.
+inline Box FileBox(int text, int title, const std::string& path) {
+  return Box{GetLangText(text) + u"\n" + platform::Utf8ToUtf16(path), GetLangText(title), 0};
+}
+// The boxes as the user reads them: without the points where a path may
+// break (zero-width spaces).
+inline std::vector<Box> Unbroken(std::vector<Box> boxes) {
+  for (Box& box : boxes) std::erase(box.text, u'\u200B');
+  return boxes;
+}
+
 // Answers the modal windows the code under test opens: every message box is
 // recorded and confirmed (or cancelled, as scripted); a busy dialog is
 // counted and, unless a worker is to close it, ended as the worker would.
