@@ -382,7 +382,13 @@ void DeviceMainDlg::OnMacroListNotify(int eventCode, LPARAM param) {
     const int index = param >= 0 && param < macroList->GetItemCount() ? static_cast<int>(param) : macroList->GetCurSel();
     const int macroId = index >= 0 ? macroList->GetItemData(index) : 0;
     if (macroId <= 0) return;
-    const std::u16string text = macroList->GetItemText(index);
+    std::u16string text = macroList->GetItemText(index);
+    // A name longer than the list shows on a line is cut, as a field with a
+    // limit cuts what is typed or pasted into it; the item shows the cut name.
+    if (text.size() > kMaxTextLength) {
+      text = CutToTextLength(text);
+      macroList->ModifyItemString(index, text);
+    }
     if (text.empty()) {
       MacroInfo macro;
       StoreRead read = StoreRead::kFound;

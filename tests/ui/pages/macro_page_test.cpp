@@ -118,6 +118,29 @@ TEST_F(MacroPageTest, NewDuplicateRenameAndDeleteKeepListAndStoreInStep) {
   EXPECT_EQ(MacroCount(), 31);
 }
 
+TEST_F(MacroPageTest, ARenameTakesNoMoreThan255Units) {
+  const int id = StoreMacro(u"m");
+  W().LoadMacroList();
+  const std::u16string pair = u"\U0001F600";
+  const struct {
+    const char* name;
+    std::u16string typed, kept;
+  } rows[] = {
+      {"255 units whole", std::u16string(255, u'a'), std::u16string(255, u'a')},
+      {"256 cut to 255", std::u16string(256, u'b'), std::u16string(255, u'b')},
+      {"a pair across the limit is not split", std::u16string(254, u'c') + pair, std::u16string(254, u'c')},
+      {"a pair within it stays", std::u16string(253, u'd') + pair + u"e", std::u16string(253, u'd') + pair},
+      {"10,000,000 units", std::u16string(10'000'000, u'f'), std::u16string(255, u'f')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    W().macroList->ModifyItemString(0, row.typed);
+    W().macroList->UserEvent(kEventKillFocus, 0);
+    EXPECT_EQ(Macro(id).name, row.kept);
+    EXPECT_EQ(W().macroList->GetItemText(0), row.kept);
+  }
+}
+
 TEST_F(MacroPageTest, OptionsAreClampedStoredAndShown) {
   StoreMacro(u"m");
   W().LoadMacroList();
