@@ -65,12 +65,10 @@ void BM_TabSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond);
 
-// A macro of 200 events (the most the editor and the recorder make) shown:
-// its options and every event put into the event list.
-void BM_ShowMacro200(benchmark::State& state) {
-  WindowRig bench;
-  DeviceMainDlg& w = bench.Window();
-  const int macro = bench.Store().AddMacro(u"Custom 1");
+// A macro of 200 events (the most the editor and the recorder make): key
+// presses and delays. Its id.
+int StoreFullMacro(ProfileDatabase& store, std::u16string_view name) {
+  const int macro = store.AddMacro(name);
   std::vector<MacroRecord> events(200);
   for (int i = 0; i < 200; ++i) {
     MacroRecord& e = events[static_cast<size_t>(i)];
@@ -79,7 +77,15 @@ void BM_ShowMacro200(benchmark::State& state) {
     e.delay_time = 100000 + i;
     e.desc = e.type == 1 ? u" -   300 ms" : u"\u2193  A";
   }
-  bench.Store().ReplaceMacroRecords(macro, events);
+  store.ReplaceMacroRecords(macro, events);
+  return macro;
+}
+
+// A full macro shown: its options and every event put into the event list.
+void BM_ShowMacro200(benchmark::State& state) {
+  WindowRig bench;
+  DeviceMainDlg& w = bench.Window();
+  const int macro = StoreFullMacro(bench.Store(), u"Custom 1");
   w.LoadMacroList();
   for (auto _ : state) {
     w.ShowMacro(macro);
@@ -95,16 +101,7 @@ BENCHMARK(BM_ShowMacro200)->Unit(benchmark::kMillisecond);
 void BM_SwitchToMacroPageLongName(benchmark::State& state) {
   WindowRig bench;
   DeviceMainDlg& w = bench.Window();
-  const int macro = bench.Store().AddMacro(std::u16string(255, u'\u5B8F'));
-  std::vector<MacroRecord> events(200);
-  for (int i = 0; i < 200; ++i) {
-    MacroRecord& e = events[static_cast<size_t>(i)];
-    e.type = i % 3 == 1 ? 1 : 2 + i % 2;
-    e.value = e.type == 1 ? 300 : 65;
-    e.delay_time = 100000 + i;
-    e.desc = e.type == 1 ? u" -   300 ms" : u"\u2193  A";
-  }
-  bench.Store().ReplaceMacroRecords(macro, events);
+  StoreFullMacro(bench.Store(), std::u16string(255, u'\u5B8F'));
   w.LoadMacroList();
   MTabCtrl* tabs = w.tabs;
   QWidget* surface = w.GetWidget();
