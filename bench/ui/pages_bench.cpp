@@ -1,8 +1,9 @@
 // The main window's pages in the program's own process (offscreen), against
 // the simulated mouse: the performance page's refresh, the button page's
 // refresh for a full profile, a switch of tab with the window drawn again,
-// and a full macro shown, each in one frame (16 ms); the whole window worded
-// in the other language (50 ms).
+// a full macro shown, and a switch to the macro page with the longest name
+// and a full macro, each in one frame (16 ms); the whole window worded in the
+// other language (50 ms).
 #include <benchmark/benchmark.h>
 
 #include <QWidget>
@@ -64,12 +65,10 @@ void BM_TabSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond);
 
-// A macro of 200 events (the most the editor and the recorder make) shown:
-// its options and every event put into the event list.
-void BM_ShowMacro200(benchmark::State& state) {
-  WindowRig bench;
-  DeviceMainDlg& w = bench.Window();
-  const int macro = bench.Store().AddMacro(u"Custom 1");
+// A macro of 200 events (the most the editor and the recorder make): key
+// presses and delays. Its id.
+int StoreFullMacro(ProfileDatabase& store, std::u16string_view name) {
+  const int macro = store.AddMacro(name);
   std::vector<MacroRecord> events(200);
   for (int i = 0; i < 200; ++i) {
     MacroRecord& e = events[static_cast<size_t>(i)];
@@ -78,7 +77,15 @@ void BM_ShowMacro200(benchmark::State& state) {
     e.delay_time = 100000 + i;
     e.desc = e.type == 1 ? u" -   300 ms" : u"\u2193  A";
   }
-  bench.Store().ReplaceMacroRecords(macro, events);
+  store.ReplaceMacroRecords(macro, events);
+  return macro;
+}
+
+// A full macro shown: its options and every event put into the event list.
+void BM_ShowMacro200(benchmark::State& state) {
+  WindowRig bench;
+  DeviceMainDlg& w = bench.Window();
+  const int macro = StoreFullMacro(bench.Store(), u"Custom 1");
   w.LoadMacroList();
   for (auto _ : state) {
     w.ShowMacro(macro);
@@ -86,6 +93,37 @@ void BM_ShowMacro200(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShowMacro200)->Unit(benchmark::kMillisecond);
+
+// A click on the macro page's tab, and the window drawn, with a macro whose
+// name is as long as a name may be (255 units, CJK, so the fallback font
+// lays it out) and 200 events shown; the way back to the first page is not
+// timed.
+void BM_SwitchToMacroPageLongName(benchmark::State& state) {
+  WindowRig bench;
+  DeviceMainDlg& w = bench.Window();
+  StoreFullMacro(bench.Store(), std::u16string(255, u'\u5B8F'));
+  w.LoadMacroList();
+  MTabCtrl* tabs = w.tabs;
+  QWidget* surface = w.GetWidget();
+  int macroTab = -1;
+  for (int i = 0; i < tabs->GetItemCount(); ++i) {
+    if (tabs->GetItemID(i) == 4) macroTab = i;
+  }
+  if (macroTab < 0) state.SkipWithError("no macro page");
+  auto select = [&](int index) {
+    tabs->SetSelectItem(index);
+    w.OnMessage(45, kEventClick, index, 0);
+    surface->repaint();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    select(0);
+    state.ResumeTiming();
+    select(macroTab);
+  }
+  if (w.eventList->GetItemCount() != 200) state.SkipWithError("not shown");
+}
+BENCHMARK(BM_SwitchToMacroPageLongName)->Unit(benchmark::kMillisecond);
 
 // The whole window worded again, as a change of language does it: every
 // control's text, the lists reloaded and the layout, switching between the

@@ -19,6 +19,12 @@ int PackMoveXY(int x, bool left, int y, bool up) {
   return (x & 0x7F) | (left ? 0x80 : 0) | (y & 0x7F) << 8 | (up ? 0x8000 : 0);
 }
 
+std::u16string_view CutToTextLength(std::u16string_view text) {
+  if (text.size() <= kMaxTextLength) return text;
+  const bool splitsPair = text[kMaxTextLength - 1] >= 0xD800 && text[kMaxTextLength - 1] <= 0xDBFF;
+  return text.substr(0, splitsPair ? kMaxTextLength - 1 : kMaxTextLength);
+}
+
 uint32_t NextEventStamp(uint32_t now, std::optional<uint32_t> largest) {
   return largest && *largest >= now ? *largest + 1 : now;
 }

@@ -3,6 +3,7 @@
 // stamps that tie list items to events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,13 @@ inline constexpr int kMaxDelay = 15000;         // fixed, edited and measured de
 inline constexpr int kMaxPlayCount = 255;
 inline constexpr int kMaxMoveAxis = 127;  // one axis of a move by x and y
 inline constexpr int kMaxEditedMoveAxis = 15;  // an axis typed into its own edit
+// Names and descriptions, in UTF-16 units: what the pages can show on a line
+// and lay out without stalling the window.
+inline constexpr size_t kMaxTextLength = 255;
+
+// `text` when it fits kMaxTextLength, else its first kMaxTextLength units,
+// one fewer where the last would be the first half of a surrogate pair.
+std::u16string_view CutToTextLength(std::u16string_view text);
 
 // An arrow, two blanks and the name: "↓  A".
 std::u16string ArrowText(char16_t arrow, std::u16string_view name);

@@ -26,10 +26,14 @@ std::optional<int> WholeNumber(std::u16string_view text) {
   return value;
 }
 
-// The attribute's number when it lies in [low, high], else `fallback`.
-int InRange(const XmlDocument& doc, std::u16string_view name, int low, int high, int fallback) {
-  const std::optional<int> value = WholeNumber(doc.GetAttribute(name));
-  return value && *value >= low && *value <= high ? *value : fallback;
+// The attribute's number when it lies in [low, high], else `fallback`; a
+// value the file gives but that is not taken is counted in `leftOut`.
+int InRange(const XmlDocument& doc, std::u16string_view name, int low, int high, int fallback, int& leftOut) {
+  const std::u16string text = doc.GetAttribute(name);
+  const std::optional<int> value = WholeNumber(text);
+  if (value && *value >= low && *value <= high) return *value;
+  if (!text.empty()) ++leftOut;
+  return fallback;
 }
 
 struct Attribute {
@@ -114,11 +118,15 @@ std::optional<MacroFileContent> ParseMacroFileText(std::u16string_view text) {
   macro.delay_time = 0;
   doc.EnterElement();
   if (doc.FindElement(u"macroinfo")) {
+    // A name is the macro's whole identity in the list: one that does not
+    // fit is not shortened into another.
     macro.name = doc.GetAttribute(u"macro_name");
-    macro.play_type = InRange(doc, u"macro_type", 0, 2, 0);
-    macro.play_times = InRange(doc, u"play_times", 1, 255, 1);
-    macro.delay_type = InRange(doc, u"delay_type", 0, 2, 1);
-    macro.delay_time = InRange(doc, u"delay_time", 0, 15000, 0);
+    if (macro.name.size() > kMaxTextLength) return std::nullopt;
+    int& leftOut = content.leftOut;
+    macro.play_type = InRange(doc, u"macro_type", 0, 2, 0, leftOut);
+    macro.play_times = InRange(doc, u"play_times", 1, kMaxPlayCount, 1, leftOut);
+    macro.delay_type = InRange(doc, u"delay_type", 0, 2, 1, leftOut);
+    macro.delay_time = InRange(doc, u"delay_time", 0, kMaxDelay, 0, leftOut);
   }
   if (doc.FindElement(u"macroitems")) {
     doc.EnterElement();
@@ -134,8 +142,15 @@ std::optional<MacroFileContent> ParseMacroFileText(std::u16string_view text) {
       event.value = *value;
       if (!EventValueFits(event)) return std::nullopt;
       event.record_index = platform::ParseDecimal(doc.GetAttribute(u"index"));
-      event.delay_time = platform::ParseDecimal(doc.GetAttribute(u"timestamp"));
+      // The stamp only ties events together, so any stamp an int holds
+      // will do (a stamp past 2^31 is written negative); one that does not
+      // fit would become another event's stamp, so it spoils the file.
+      const std::u16string stamp = doc.GetAttribute(u"timestamp");
+      const std::optional<int> stampValue = stamp.empty() ? 0 : WholeNumber(stamp);
+      if (!stampValue) return std::nullopt;
+      event.delay_time = *stampValue;
       event.desc = doc.GetAttribute(u"desc");
+      if (event.desc.size() > kMaxTextLength) return std::nullopt;
       content.events.push_back(std::move(event));
       // Held to a recorded macro's length: a longer file is refused whole,
       // never stored in part.

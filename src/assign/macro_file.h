@@ -26,16 +26,19 @@ std::u16string BuildMacroFileText(const MacroInfo& macro, const std::vector<Macr
 struct MacroFileContent {
   MacroInfo macro;  // macro_id 0
   std::vector<MacroRecord> events;  // in file order, macro_id 0
+  int leftOut = 0;  // options the file gives that were not taken
 };
 
-// Nothing when the text is not well-formed, has no `macro` root, holds more
-// events than a recorded macro may (200) or an item whose type or value is
-// missing or no whole decimal number, whose type is no event type (1..12) or
-// whose value its kind cannot carry: key events a code of 0..255, button
-// events one MouseButtonBits bit, delays 0..15000 ms, moves along one axis
-// 0..255, moves by x and y 16 packed bits. Options that are not
-// numbers in their range keep a new macro's values (played once, measured
-// delays).
+// Nothing when the text is not well-formed, has no `macro` root, a name
+// longer than kMaxTextLength, more events than a recorded macro may have
+// (200) or an item whose type or value is missing or no whole decimal
+// number, whose type is no event type (1..12), whose value its kind cannot
+// carry (key events a code of 0..255, button events one MouseButtonBits bit,
+// delays 0..15000 ms, moves along one axis 0..255, moves by x and y 16 packed
+// bits), whose timestamp is there but no whole number an int holds, or whose
+// text is longer than kMaxTextLength. Options that are not numbers in their
+// range keep a new macro's values (played once, measured delays) and count
+// as left out when the file gives them.
 std::optional<MacroFileContent> ParseMacroFileText(std::u16string_view text);
 
 // Reads and parses a file; nothing when it cannot be read (missing, not a

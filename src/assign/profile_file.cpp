@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "assign/key_action.h"
+#include "assign/macro_events.h"
 #include "platform/text.h"
 #include "xml/xml_document.h"
 #include "xml/xml_file.h"
@@ -90,8 +91,10 @@ constexpr KindValues kKindValues[] = {
 };
 
 // A key item is stored only when every field lies in its range, so nothing
-// reaches the mouse that the bytes of its code cannot carry.
+// reaches the mouse that the bytes of its code cannot carry, and its text
+// fits the button page.
 bool KeyItemInRange(const KeyAssignment& key) {
+  if (key.macro_desc.size() > kMaxTextLength) return false;
   const bool valueCarried = std::any_of(std::begin(kKindValues), std::end(kKindValues), [&](const KindValues& k) {
     return key.macro_type >= k.firstKind && key.macro_type <= k.lastKind && key.macro_value >= k.lowest &&
            key.macro_value <= k.highest;
@@ -99,6 +102,10 @@ bool KeyItemInRange(const KeyAssignment& key) {
   return valueCarried && key.key_code >= 1 && key.key_code <= 9 && key.macro_value2 >= 0 &&
          key.macro_value2 <= 0xFF && key.macro_value3 >= 0 && key.macro_value3 <= 0xFFFF;
 }
+
+// Both values 0: the store keeps no row for the button, so such an item is
+// never told as left out.
+bool AssignsNothing(const KeyAssignment& key) { return key.macro_value == 0 && key.macro_value2 == 0; }
 
 std::u16string Decimal(int value) { return platform::FormatDecimal(value); }
 
@@ -130,9 +137,16 @@ std::vector<Row> ReadItems(XmlDocument& doc, const NumberField<Row> (&fields)[N]
   return rows;
 }
 
+// An empty value is what an export writes for a row it did not have: no
+// value, so nothing is left out.
 void ReadSetting(const XmlDocument& doc, std::u16string_view attribute, const std::u16string& key,
                  ProfileFile& out) {
-  if (auto value = ProfileSettingValue(key, doc.GetAttribute(attribute))) out.settings[key] = *value;
+  const std::u16string text = doc.GetAttribute(attribute);
+  if (auto value = ProfileSettingValue(key, text)) {
+    out.settings[key] = *value;
+  } else if (!text.empty()) {
+    ++out.leftOut;
+  }
 }
 
 }  // namespace
@@ -222,7 +236,11 @@ std::optional<ProfileFile> ParseProfileFileText(std::u16string_view text) {
 
   if (doc.FindElement(u"keyitems")) {
     profile.keys = ReadItems(doc, kKeyFields, [&](KeyAssignment& key) { key.macro_desc = doc.GetAttribute(u"macro_desc"); });
-    std::erase_if(profile.keys, [](const KeyAssignment& key) { return !KeyItemInRange(key); });
+    std::erase_if(profile.keys, [&](const KeyAssignment& key) {
+      if (KeyItemInRange(key)) return false;
+      if (!AssignsNothing(key)) ++profile.leftOut;
+      return true;
+    });
   }
   if (doc.FindElement(u"Lightitems")) {
     profile.lightMode = Integer(doc, u"light_mode");
@@ -247,6 +265,12 @@ std::optional<ProfileFile> ParseProfileFileText(std::u16string_view text) {
     }
   }
   return profile;
+}
+
+void LeaveOutMissingMacros(ProfileFile& file, const std::set<int>& macroIds) {
+  file.leftOut += static_cast<int>(std::erase_if(file.keys, [&](const KeyAssignment& key) {
+    return key.macro_type == kActionMacro && !AssignsNothing(key) && !macroIds.contains(key.macro_value);
+  }));
 }
 
 std::optional<ProfileFile> ReadProfileFile(const std::string& path) {

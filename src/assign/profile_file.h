@@ -26,6 +26,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,17 @@ struct ProfileFile {
   std::u16string name;               // as the profile list shows it
   // File order; profile and layer are the reader's to set. Read: only the
   // items whose every field lies in its range (button 1..9, a known kind and
-  // a value of its kind, modifier bits 0..255, value3 0..65535).
+  // a value of its kind, modifier bits 0..255, value3 0..65535, a text of at
+  // most kMaxTextLength units).
   std::vector<KeyAssignment> keys;
   std::optional<int> lightMode;      // Lightitems' light_mode; none when the file has no Lightitems
   std::vector<LightMode> lights;     // mode and its six values
   // Settings key -> value. Written: a key without a value gives an empty
   // attribute. Read: only the values fit to store (ProfileSettingValue).
   std::map<std::u16string, std::u16string> settings;
+  // Read: the key items and settings values the file gives that were not
+  // taken (an empty value, or an item whose values are both 0, gives nothing).
+  int leftOut = 0;
 };
 
 // The 22 settings keys a profile file carries, in file order.
@@ -57,6 +62,11 @@ std::u16string BuildProfileFileText(const ProfileFile& profile);
 
 // Nothing when the text is not well-formed or has no `profile` root.
 std::optional<ProfileFile> ParseProfileFileText(std::u16string_view text);
+
+// Leaves out the key items of the macro kind that name a macro not among
+// `macroIds` (the mouse would get "no macro" for them), counting them in
+// `leftOut`. An item whose values are both 0 assigns nothing and stays.
+void LeaveOutMissingMacros(ProfileFile& file, const std::set<int>& macroIds);
 
 // Reads and parses a file; nothing when it cannot be read (missing, not a
 // regular file, larger than an XML document may be) or parsed.

@@ -325,6 +325,8 @@ class DeviceMainDlg : public MDialog, public DeviceWorker, public DeviceMainDef 
   // that the store did not answer, titled with language text `title`. A
   // written file is not told.
   void ReportUnwrittenFile(const std::string& path, int title, bool storeUnread);
+  // One box: language text `text` over the file's path, titled with text `title`.
+  void TellFile(const std::string& path, int title, int text);
 
   // ---- settings page (pages/settings_page.cpp)
   void CreateSettingsPage();

@@ -1,6 +1,7 @@
 // The profile file's text, its reading and the values it may store.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 
 #include "assign/profile_file.h"
@@ -77,8 +78,10 @@ TEST(ProfileFileText, OnlyDecimalValuesInTheirRangeAreStored) {
 }
 
 TEST(ProfileFileText, KeyItemsAreReadOnlyWithEveryFieldInItsRange) {
+  // 255 units of text, the last character a surrogate pair.
+  const std::string text255 = std::string(253, 'd') + "\xF0\x9F\x98\x80";
   const struct {
-    const char* item;  // the attributes of one key item
+    std::string item;  // the attributes of one key item
     bool read;
   } cases[] = {
       {"key_code='8' macro_type='27' macro_value='109'", true},
@@ -91,7 +94,10 @@ TEST(ProfileFileText, KeyItemsAreReadOnlyWithEveryFieldInItsRange) {
       {"key_code='1' macro_type='22' macro_value='256'", false},
       {"key_code='1' macro_type='22' macro_value='4' macro_value2='256'", false},
       {"key_code='1' macro_type='22' macro_value='4' macro_value2='-1'", false},
-      {"key_code='1' macro_type='23' macro_value='2147483647'", true},  // a macro id; unknown ids send nothing
+      {"key_code='1' macro_type='23' macro_value='2147483647'", true},  // a macro id: whether it exists is not the file's
+      {"key_code='1' macro_type='22' macro_value='4' macro_desc='" + text255 + "'", true},
+      {"key_code='1' macro_type='22' macro_value='4' macro_desc='" + text255 + "x'", false},
+      {"key_code='1' macro_type='22' macro_value='4' macro_desc='" + std::string(1 << 20, 'd') + "'", false},
       {"key_code='1' macro_type='25' macro_value='9'", false},
       {"key_code='1' macro_type='26' macro_value='13'", true},
       {"key_code='1' macro_type='3' macro_value='2'", false},
@@ -106,12 +112,41 @@ TEST(ProfileFileText, KeyItemsAreReadOnlyWithEveryFieldInItsRange) {
       {"key_code='1' macro_type='105' macro_value='14'", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.item);
-    const std::string text = std::string("<profile><keyitems><item ") + c.item + "/></keyitems></profile>";
+    SCOPED_TRACE(c.item.substr(0, 80));
+    const std::string text = "<profile><keyitems><item " + c.item + "/></keyitems></profile>";
     const std::optional<ProfileFile> read = ParseProfileFileText(platform::Utf8ToUtf16(text));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->keys.size(), c.read ? 1u : 0u);
+    EXPECT_EQ(read->leftOut, c.read ? 0 : 1);
   }
+}
+
+TEST(ProfileFileText, MacroItemsAreKeptOnlyForMacrosThatExist) {
+  const std::set<int> macros = {1, 7};
+  const struct {
+    int kind, value, value2;
+    bool kept;
+  } cases[] = {
+      {23, 7, 0, true},        {23, 1, 2, true},   {23, 99999, 0, false}, {23, 2, 0, false},
+      {23, 0, 1, false},       // macro 0 is no macro
+      {23, 0, 0, true},        // no assignment at all: the store keeps no row for it
+      {22, 99, 0, true},       // other kinds name no macro
+  };
+  ProfileFile file;
+  file.leftOut = 2;  // what the reading left out before
+  int leftOut = 2;
+  std::vector<int> kept;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    file.keys.push_back(KeyAssignment{0, 0, 0, static_cast<int>(i) + 1, 0, u"", c.kind, c.value, c.value2, 0, u""});
+    if (c.kept) kept.push_back(static_cast<int>(i) + 1);
+    leftOut += c.kept ? 0 : 1;
+  }
+  LeaveOutMissingMacros(file, macros);
+  std::vector<int> left;
+  for (const KeyAssignment& k : file.keys) left.push_back(k.key_code);
+  EXPECT_EQ(left, kept);
+  EXPECT_EQ(file.leftOut, leftOut);
 }
 
 TEST(ProfileFileText, ReadingFollowsTheFileOrder) {
@@ -124,8 +159,9 @@ TEST(ProfileFileText, ReadingFollowsTheFileOrder) {
     std::u16string text;
     std::optional<Settings> settings;  // none: nothing read
     size_t keys;
+    int leftOut = 0;
   } cases[] = {
-      {"what was written", BuildProfileFileText(sample), written, 1},
+      {"what was written: five DPI values of 1 left out", BuildProfileFileText(sample), written, 1, 5},
       {"DPI2 before DPI1: DPI2 passed over",
        u"<profile><profileinfo><Mouse_DPI><DPI2 value='900' color='2'/><DPI1 value='400'/>"
        u"<DPI3 value='300' color='3'/></Mouse_DPI></profileinfo></profile>",
@@ -134,6 +170,12 @@ TEST(ProfileFileText, ReadingFollowsTheFileOrder) {
        u"<profile><keyitems><item key_code='1' macro_type='1' macro_value='1'/></keyitems>"
        u"<Mouse><report_rate value='3'/><button_respondtime value='4'/></Mouse></profile>",
        Settings{{u"button_respondtime", u"4"}}, 1},
+      {"values out of range left out, empty ones give nothing",
+       u"<profile><keyitems><item key_code='1' macro_type='1' macro_value='1'/><item key_code='0' macro_value='1'/>"
+       u"<item key_code='2' macro_type='99'/></keyitems>"
+       u"<Mouse_DPI dpi_flag='' dpi_index='9' dpi_count='2'><DPI1 value='4000000000' color=''/></Mouse_DPI>"
+       u"<Mouse><report_rate value=''/><leftbtn_lock value='x'/></Mouse></profile>",
+       Settings{{u"dpi_count", u"2"}}, 1, 4},
       {"no root", u"<profiles><profileinfo/></profiles>", std::nullopt, 0},
   };
   for (const auto& c : cases) {
@@ -143,6 +185,7 @@ TEST(ProfileFileText, ReadingFollowsTheFileOrder) {
     if (!read) continue;
     EXPECT_EQ(read->settings, *c.settings);
     EXPECT_EQ(read->keys.size(), c.keys);
+    EXPECT_EQ(read->leftOut, c.leftOut);
   }
   const ProfileFile back = *ParseProfileFileText(BuildProfileFileText(sample));
   EXPECT_EQ(back.name, sample.name);

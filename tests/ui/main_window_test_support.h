@@ -112,6 +112,17 @@ inline bool NamesFile(const Box& box, int text, const std::string& file) {
          shown.ends_with(path.substr(path.size() - 40));
 }
 
+// A one-button box that names a file: language text `text` over its path.
+inline Box FileBox(int text, int title, const std::string& path) {
+  return Box{GetLangText(text) + u"\n" + platform::Utf8ToUtf16(path), GetLangText(title), 0};
+}
+// The boxes as the user reads them: without the points where a path may
+// break (zero-width spaces).
+inline std::vector<Box> Unbroken(std::vector<Box> boxes) {
+  for (Box& box : boxes) std::erase(box.text, u'\u200B');
+  return boxes;
+}
+
 // Answers the modal windows the code under test opens: every message box is
 // recorded and confirmed (or cancelled, as scripted); a busy dialog is
 // counted and, unless a worker is to close it, ended as the worker would.

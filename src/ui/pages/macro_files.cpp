@@ -33,15 +33,26 @@ void DeviceMainDlg::ExportMacro() {
 void DeviceMainDlg::ReportUnwrittenFile(const std::string& path, int title, bool storeUnread) {
   DebugTrace(2, "file not written: %s", path.c_str());
   // The store's words where it was the cause: the folder is not to blame.
-  const std::u16string text = storeUnread ? GetLangText(216) : GetLangText(217) + u"\n" + ShownPath(path);
-  ShowMessageBox(GetSafeHwnd(), text, GetLangText(title), kMessageBoxOk);
+  if (storeUnread) {
+    ShowMessageBox(GetSafeHwnd(), StoreSilenceText(), GetLangText(title), kMessageBoxOk);
+  } else {
+    TellFile(path, title, 217);
+  }
+}
+
+void DeviceMainDlg::TellFile(const std::string& path, int title, int text) {
+  ShowMessageBox(GetSafeHwnd(), GetLangText(text) + u"\n" + ShownPath(path), GetLangText(title), kMessageBoxOk);
 }
 
 void DeviceMainDlg::ImportMacro() {
   const std::string path = ui::CurrentFileDialogs().OpenFile(GetSafeHwnd(), {}, u"Macros (*.xml)");
   if (path.empty()) return;
   std::optional<MacroFileContent> content = ReadMacroFile(path);
-  if (!content) return;
+  if (!content) {
+    DebugTrace(2, "not a macro file: %s", path.c_str());
+    TellFile(path, 26, 223);
+    return;
+  }
   // The macro and its events as one: a refused store leaves no macro without events.
   StoreWrite wrote = StoreWrite::kStored;
   const int macroId = db().InsertMacroWithRecords(content->macro, std::move(content->events), &wrote);
@@ -51,4 +62,5 @@ void DeviceMainDlg::ImportMacro() {
   }
   shownMacroNames[macroId] = content->macro.name;
   if (macroList) macroList->AddString(content->macro.name, macroId);
+  if (content->leftOut > 0) TellFile(path, 26, 224);
 }

@@ -382,7 +382,13 @@ void DeviceMainDlg::OnMacroListNotify(int eventCode, LPARAM param) {
     const int index = param >= 0 && param < macroList->GetItemCount() ? static_cast<int>(param) : macroList->GetCurSel();
     const int macroId = index >= 0 ? macroList->GetItemData(index) : 0;
     if (macroId <= 0) return;
-    const std::u16string text = macroList->GetItemText(index);
+    std::u16string text = macroList->GetItemText(index);
+    // A name longer than the list shows on a line is cut, as a field with a
+    // limit cuts what is typed or pasted into it; the item shows the cut name.
+    if (text.size() > kMaxTextLength) {
+      text = CutToTextLength(text);
+      macroList->ModifyItemString(index, text);
+    }
     if (text.empty()) {
       MacroInfo macro;
       StoreRead read = StoreRead::kFound;
@@ -397,7 +403,11 @@ void DeviceMainDlg::OnMacroListNotify(int eventCode, LPARAM param) {
     StoreRead read = StoreRead::kFound;
     db().LoadKeyAssignments(profile, 0, assignments, &read);
     // Without the buttons that play it, the macro is not renamed either.
-    StoreWrite wrote = read == StoreRead::kUnreadable ? StoreWrite::kUnanswered : StoreWrite::kStored;
+    if (read == StoreRead::kUnreadable) {
+      ReportNotRead();
+      return;
+    }
+    StoreWrite wrote = StoreWrite::kStored;
     for (const KeyAssignment& a : assignments) {
       if (wrote == StoreWrite::kStored && a.macro_type == kActionMacro && a.macro_value == macroId)
         db().SetKeyMacroDesc(profile, 0, a.key_code, text, &wrote);

@@ -1,5 +1,8 @@
 // The profile list and profile files.
+#include <set>
+
 #include "database/profile_database.h"
+#include "platform/product.h"
 #include "platform/text.h"
 #include "ui/device_main_dlg.h"
 #include "ui/file_dialogs.h"
@@ -74,12 +77,27 @@ bool DeviceMainDlg::ExportProfileTo(int profile, const std::string& path, bool* 
 
 bool DeviceMainDlg::ImportProfileFrom(const std::string& path) {
   std::optional<ProfileFile> file = ReadProfileFile(path);
-  if (!file) return false;
+  if (!file) {
+    DebugTrace(2, "not a profile file: %s", path.c_str());
+    TellFile(path, 113, 222);
+    return false;
+  }
   const int profile = currentProfile.load();
   ProfileDatabase& store = db();
   // One unit: a failure half-way leaves the profile as it was.
   StoreWrite wrote = StoreWrite::kStored;
+  bool macrosUnread = false;
   const bool stored = store.RunInTransaction([&] {
+    // The macros as the store answers them, inside the import: a macro is
+    // missing only when the store said so, and none goes in the meantime.
+    std::vector<MacroInfo> macros;
+    StoreRead read = StoreRead::kFound;
+    store.LoadMacros(macros, &read);
+    macrosUnread = read == StoreRead::kUnreadable;
+    if (macrosUnread) return false;
+    std::set<int> macroIds;
+    for (const MacroInfo& macro : macros) macroIds.insert(macro.macro_id);
+    LeaveOutMissingMacros(*file, macroIds);
     // The file's buttons replace the profile's, also when it has none.
     if (!store.DeleteKeyAssignments(profile)) return false;
     for (KeyAssignment key : file->keys) {
@@ -111,10 +129,12 @@ bool DeviceMainDlg::ImportProfileFrom(const std::string& path) {
     return true;
   }, &wrote);
   if (!stored) {
-    ReportNotStored(wrote);
+    // A read that got no answer is told as such, not as a refused write.
+    macrosUnread ? ReportNotRead() : ReportNotStored(wrote);
     return false;
   }
   workQueue.Push(deviceType.load() <= 200 ? kCmdSelectProfile : kCmdWriteAllNordic);
+  if (file->leftOut > 0) TellFile(path, 113, 224);
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <random>
 
 #include "assign/key_action.h"
 #include "fake_file_dialogs.h"
@@ -114,6 +116,29 @@ TEST_F(MacroPageTest, NewDuplicateRenameAndDeleteKeepListAndStoreInStep) {
   EXPECT_EQ(W().macroList->GetCurSel(), -1);
   EXPECT_EQ(W().eventList->GetItemCount(), 0);
   EXPECT_EQ(MacroCount(), 31);
+}
+
+TEST_F(MacroPageTest, ARenameTakesNoMoreThan255Units) {
+  const int id = StoreMacro(u"m");
+  W().LoadMacroList();
+  const std::u16string pair = u"\U0001F600";
+  const struct {
+    const char* name;
+    std::u16string typed, kept;
+  } rows[] = {
+      {"255 units whole", std::u16string(255, u'a'), std::u16string(255, u'a')},
+      {"256 cut to 255", std::u16string(256, u'b'), std::u16string(255, u'b')},
+      {"a pair across the limit is not split", std::u16string(254, u'c') + pair, std::u16string(254, u'c')},
+      {"a pair within it stays", std::u16string(253, u'd') + pair + u"e", std::u16string(253, u'd') + pair},
+      {"10,000,000 units", std::u16string(10'000'000, u'f'), std::u16string(255, u'f')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    W().macroList->ModifyItemString(0, row.typed);
+    W().macroList->UserEvent(kEventKillFocus, 0);
+    EXPECT_EQ(Macro(id).name, row.kept);
+    EXPECT_EQ(W().macroList->GetItemText(0), row.kept);
+  }
 }
 
 TEST_F(MacroPageTest, OptionsAreClampedStoredAndShown) {
@@ -365,87 +390,205 @@ TEST_F(MacroFileTest, ExportWritesTheFileAndImportGivesTheMacroBack) {
   EXPECT_TRUE(fs::is_empty(dialogs_.folder));
 }
 
-TEST_F(MacroFileTest, ImportStoresWhatTheFileHoldsOrNothing) {
+TEST_F(MacroFileTest, ImportStoresWhatTheFileHoldsOrNothingAndTellsWhatItDidNotTake) {
   StoreMacro(u"m");
   W().LoadMacroList();
+  ModalDriver modal;
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<macro><macroinfo macro_name=\"In\"/><macroitems>";
+  const std::string tail = "</macroitems></macro>";
   // `count` delay items.
   auto items = [&](int count) {
     std::string text = head;
     for (int i = 0; i < count; ++i) text += "<item type=\"1\" value=\"10\" index=\"" + std::to_string(i) + "\"/>";
-    return text + "</macroitems></macro>";
+    return text + tail;
   };
   // An ordinary event, then `attributes`.
-  auto bad = [&](const std::string& attributes) {
-    return head + "<item type=\"2\" value=\"65\"/><item " + attributes + "/></macroitems></macro>";
+  auto bad = [&](const std::string& attributes) { return head + "<item type=\"2\" value=\"65\"/><item " + attributes + "/>" + tail; };
+  // A macro of one key event, with the name and the event's text given.
+  auto named = [&](const std::string& name, const std::string& desc) {
+    return "<macro><macroinfo macro_name=\"" + name + "\"/><macroitems><item desc=\"" + desc +
+           "\" type=\"2\" value=\"65\"/>" + tail;
   };
+  // 255 units, the last character a surrogate pair.
+  const std::string text255 = std::string(253, 'n') + "\xF0\x9F\x98\x80";
+  std::mt19937 random(4);
+  std::string noise(4096, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  // What a stored macro adds to `everything`: its name and options, then its
+  // events as "text|type|value|index|stamp".
+  std::string twoHundred = "In 0 1 1 0\n";
+  for (int i = 0; i < 200; ++i) twoHundred += "|1|10|" + std::to_string(i) + "|0\n";
   struct Case {
     const char* name;
-    std::string bytes;
-    int macros;
-    std::vector<std::string> events;
+    std::optional<std::string> bytes;  // none: the file is gone
+    int box;                           // 0 none; else the text of the one box
+    std::string added;                 // empty: the store unchanged
   };
   const Case cases[] = {
-      {"unparsable", head + "<item", 1, {}},
-      {"no macro root", "<?xml version=\"1.0\"?>\r\n<profile/>", 1, {}},
-      {"larger than a document may be", head + std::string(17 << 20, ' ') + "</macroitems></macro>", 1, {}},
+      {"truncated", head + "<item type=\"2\" val", 223, ""},
+      {"empty", "", 223, ""},
+      {"random bytes", noise, 223, ""},
+      {"no macro root", "<?xml version=\"1.0\"?>\r\n<profile/>", 223, ""},
+      {"gone", std::nullopt, 223, ""},
+      {"larger than a document may be (16 MiB)", head + std::string(17 << 20, ' ') + tail, 223, ""},
+      {"declared UTF-16, written in bytes",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<macro><macroinfo macro_name=\"In\"/></macro>", 223, ""},
       {"items in index order",
        head + "<item desc=\"five\" index=\"5\" type=\"1\" value=\"5\"/>"
               "<item desc=\"three\" index=\"3\" type=\"2\" value=\"066\"/>"
-              "<item desc=\"nine\" index=\"9\" type=\"1\" value=\"7\"/>"
-              "</macroitems></macro>",
-       2, {"three|2|66", "five|1|5", "nine|1|7"}},
+              "<item desc=\"nine\" index=\"9\" type=\"1\" value=\"7\"/>" + tail,
+       0, "In 0 1 1 0\nthree|2|66|3|0\nfive|1|5|5|0\nnine|1|7|9|0\n"},
       {"each kind at its largest value",
        head + "<item index=\"1\" type=\"1\" value=\"15000\"/><item index=\"2\" type=\"2\" value=\"255\"/>"
               "<item index=\"3\" type=\"5\" value=\"16\"/><item index=\"4\" type=\"7\" value=\"-3\"/>"
-              "<item index=\"5\" type=\"11\" value=\"255\"/><item index=\"9\" type=\"12\" value=\"65535\"/>"
-              "</macroitems></macro>",
-       3, {"|1|15000", "|2|255", "|5|16", "|7|-3", "|11|255", "|12|65535"}},
-      {"button-down 99999: refused whole", bad("type=\"4\" value=\"99999\""), 3, {}},
-      {"two buttons in one event: refused whole", bad("type=\"4\" value=\"3\""), 3, {}},
-      {"key-down -7: refused whole", bad("type=\"2\" value=\"-7\""), 3, {}},
-      {"key-up 256: refused whole", bad("type=\"3\" value=\"256\""), 3, {}},
-      {"event type 99: refused whole", bad("type=\"99\" value=\"1\""), 3, {}},
-      {"no event type: refused whole", bad("value=\"1\""), 3, {}},
-      {"delay 15001: refused whole", bad("type=\"1\" value=\"15001\""), 3, {}},
-      {"move left -1: refused whole", bad("type=\"10\" value=\"-1\""), 3, {}},
-      {"move by x and y beyond 16 bits: refused whole", bad("type=\"12\" value=\"65536\""), 3, {}},
-      {"key-down 'abc': refused whole", bad("type=\"2\" value=\"abc\""), 3, {}},
-      {"key-down '65x': refused whole", bad("type=\"2\" value=\"65x\""), 3, {}},
-      {"key-down '+65': refused whole", bad("type=\"2\" value=\"+65\""), 3, {}},
-      {"key-down without a value: refused whole", bad("type=\"2\""), 3, {}},
-      {"key-down with an empty value: refused whole", bad("type=\"2\" value=\"\""), 3, {}},
-      {"event type '2x': refused whole", bad("type=\"2x\" value=\"65\""), 3, {}},
-      {"wheel-up 'x', a value never sent: refused whole", bad("type=\"7\" value=\"x\""), 3, {}},
-      {"wheel-up beyond an int: refused whole", bad("type=\"7\" value=\"2147483648\""), 3, {}},
-      {"201 events: refused whole", items(201), 3, {}},
-      {"10,000 events: refused whole", items(10000), 3, {}},
-      {"200 events, as many as a recording holds", items(200), 4, {}},
+              "<item index=\"5\" type=\"11\" value=\"255\"/><item index=\"9\" type=\"12\" value=\"65535\"/>" + tail,
+       0, "In 0 1 1 0\n|1|15000|1|0\n|2|255|2|0\n|5|16|3|0\n|7|-3|4|0\n|11|255|5|0\n|12|65535|9|0\n"},
+      {"button-down 99999: refused whole", bad("type=\"4\" value=\"99999\""), 223, ""},
+      {"two buttons in one event: refused whole", bad("type=\"4\" value=\"3\""), 223, ""},
+      {"key-down -7: refused whole", bad("type=\"2\" value=\"-7\""), 223, ""},
+      {"key-up 256: refused whole", bad("type=\"3\" value=\"256\""), 223, ""},
+      {"event type 99: refused whole", bad("type=\"99\" value=\"1\""), 223, ""},
+      {"no event type: refused whole", bad("value=\"1\""), 223, ""},
+      {"delay -1: refused whole", bad("type=\"1\" value=\"-1\""), 223, ""},
+      {"delay 15001: refused whole", bad("type=\"1\" value=\"15001\""), 223, ""},
+      {"delay 99999999: refused whole", bad("type=\"1\" value=\"99999999\""), 223, ""},
+      {"delay 4000000000: refused whole", bad("type=\"1\" value=\"4000000000\""), 223, ""},
+      {"move left -1: refused whole", bad("type=\"10\" value=\"-1\""), 223, ""},
+      {"move by x and y beyond 16 bits: refused whole", bad("type=\"12\" value=\"65536\""), 223, ""},
+      {"key-down 'abc': refused whole", bad("type=\"2\" value=\"abc\""), 223, ""},
+      {"key-down '65x': refused whole", bad("type=\"2\" value=\"65x\""), 223, ""},
+      {"key-down '+65': refused whole", bad("type=\"2\" value=\"+65\""), 223, ""},
+      {"key-down without a value: refused whole", bad("type=\"2\""), 223, ""},
+      {"key-down with an empty value: refused whole", bad("type=\"2\" value=\"\""), 223, ""},
+      {"event type '2x': refused whole", bad("type=\"2x\" value=\"65\""), 223, ""},
+      {"wheel-up 'x', a value never sent: refused whole", bad("type=\"7\" value=\"x\""), 223, ""},
+      {"wheel-up beyond an int: refused whole", bad("type=\"7\" value=\"2147483648\""), 223, ""},
+      {"stamps -1 and 99999999 kept: they only tie events together",
+       head + "<item type=\"2\" value=\"65\" timestamp=\"-1\"/><item type=\"3\" value=\"65\" timestamp=\"99999999\"/>" +
+           tail,
+       0, "In 0 1 1 0\n|2|65|0|-1\n|3|65|0|99999999\n"},
+      {"stamp 4000000000, more than an int holds: refused whole", bad("type=\"3\" value=\"65\" timestamp=\"4000000000\""),
+       223, ""},
+      {"stamp 'x': refused whole", bad("type=\"3\" value=\"65\" timestamp=\"x\""), 223, ""},
+      {"name and text of 255 units", named(text255, text255), 0, text255 + " 0 1 1 0\n" + text255 + "|2|65|0|0\n"},
+      {"name of 256 units: refused whole", named(text255 + "x", "A"), 223, ""},
+      {"name of 10,000,000 units: refused whole", named(std::string(10'000'000, 'n'), "A"), 223, ""},
+      {"event text of 256 units: refused whole", named("In", text255 + "x"), 223, ""},
+      {"options out of range: a new macro's, told once",
+       "<macro><macroinfo macro_name=\"Opt\" macro_type=\"3\" play_times=\"300\" delay_type=\"1\" "
+       "delay_time=\"4000000000\"/><macroitems/></macro>",
+       224, "Opt 0 1 1 0\n"},
+      {"201 events: refused whole", items(201), 223, ""},
+      {"10,000 events: refused whole", items(10000), 223, ""},
+      {"200 events, as many as a recording holds", items(200), 0, twoHundred},
+  };
+  // Every macro with its options and events, as text.
+  auto everything = [&] {
+    std::vector<MacroInfo> macros;
+    db_.LoadMacros(macros);
+    std::string out;
+    for (const MacroInfo& m : macros) {
+      out += U8(m.name) + " " + std::to_string(m.play_type) + " " + std::to_string(m.play_times) + " " +
+             std::to_string(m.delay_type) + " " + std::to_string(m.delay_time) + "\n";
+      std::vector<MacroRecord> rows;
+      db_.LoadMacroRecords(m.macro_id, rows);
+      for (const MacroRecord& r : rows)
+        out += Text(r.desc, r.type, r.value) + "|" + std::to_string(r.record_index) + "|" +
+               std::to_string(r.delay_time) + "\n";
+    }
+    return out;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dialogs_.openPath = Write("in.xml", c.bytes);
+    dialogs_.openPath = c.bytes ? Write("in.xml", *c.bytes) : (home_ / "gone.xml").string();
+    const std::string before = everything();
+    modal.boxes.clear();
     W().ImportMacro();
-    ASSERT_EQ(MacroCount(), c.macros);
-    ASSERT_EQ(W().macroList->GetItemCount(), c.macros);
-    if (c.events.empty()) continue;
-    const int id = W().macroList->GetItemData(c.macros - 1);
-    std::vector<MacroRecord> rows;
-    db_.LoadMacroRecords(id, rows);
-    std::vector<std::string> got;
-    for (const MacroRecord& r : rows) got.push_back(Text(r.desc, r.type, r.value));
-    EXPECT_EQ(got, c.events);
-    EXPECT_EQ(rows.back().record_index, 9);
+    EXPECT_EQ(everything(), before + c.added);
+    EXPECT_EQ(W().macroList->GetItemCount(), MacroCount());
+    EXPECT_EQ(Unbroken(modal.boxes), c.box ? std::vector<Box>{FileBox(c.box, 26, dialogs_.openPath)} : std::vector<Box>{});
   }
-  std::vector<MacroRecord> rows;
-  EXPECT_EQ(db_.LoadMacroRecords(W().macroList->GetItemData(3), rows), 200);
   // Imports are not held to the list's 32 macros; a cancelled dialog changes nothing.
+  dialogs_.openPath = Write("in.xml", items(1));
   while (W().macroList->GetItemCount() < 32) W().NewMacro();
   W().ImportMacro();
   EXPECT_EQ(MacroCount(), 33);
   dialogs_.openPath.clear();
+  modal.boxes.clear();
   W().ImportMacro();
   EXPECT_EQ(MacroCount(), 33);
+  EXPECT_TRUE(modal.boxes.empty());
+}
+
+TEST_F(MacroFileTest, ARandomFileIsStoredAsItSaysOrNotAtAllAndToldOnce) {
+  StoreMacro(u"m");
+  W().LoadMacroList();
+  ModalDriver modal;
+  std::mt19937 random(20261209);
+  // Numbers as files carry them: values most kinds take, the edges of the
+  // ranges and of an int, far beyond, and what is no number.
+  const std::vector<std::string> fitting = {"0", "1", "2", "4", "8", "16", "65", "255", "300", "15000"};
+  const std::vector<std::string> edges = {"256",        "15001",      "-1",          "65535",      "65536",
+                                          "2147483647", "2147483648", "-2147483649", "4000000000", "99999999",
+                                          "1e3",        "x",          ""};
+  auto number = [&] {
+    switch (random() % 4) {
+      case 0:
+      case 1:
+        return fitting[random() % fitting.size()];
+      case 2:
+        return edges[random() % edges.size()];
+      default:
+        return std::to_string(static_cast<int64_t>(random()) - (int64_t{1} << 31) * (random() % 3));
+    }
+  };
+  auto text = [&] { return std::string(252 + random() % 5, static_cast<char>('a' + random() % 26)); };
+  int stored = 0;
+  for (int run = 0; run < 300; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    struct Item {
+      std::string type, value, stamp, desc;
+    };
+    std::vector<Item> items(1 + random() % 3);
+    const std::string name = text();
+    std::string bytes = "<macro><macroinfo macro_name=\"" + name + "\"/><macroitems>";
+    for (Item& item : items) {
+      item = {random() % 4 ? std::to_string(1 + random() % 12) : number(), number(), number(), text()};
+      bytes += "<item type=\"" + item.type + "\" value=\"" + item.value + "\" timestamp=\"" + item.stamp +
+               "\" desc=\"" + item.desc + "\"/>";
+    }
+    dialogs_.openPath = Write("in.xml", bytes + "</macroitems></macro>");
+    const int before = MacroCount();
+    modal.boxes.clear();
+    W().ImportMacro();
+    if (MacroCount() == before) {
+      EXPECT_EQ(Unbroken(modal.boxes), std::vector<Box>{FileBox(223, 26, dialogs_.openPath)});
+      continue;
+    }
+    // Stored: every value exactly as the file gives it, no text cut, and
+    // nothing told.
+    ++stored;
+    EXPECT_TRUE(modal.boxes.empty());
+    const int id = W().macroList->GetItemData(W().macroList->GetItemCount() - 1);
+    EXPECT_EQ(U8(Macro(id).name), name);
+    ASSERT_LE(name.size(), 255u);
+    std::vector<MacroRecord> rows;
+    db_.LoadMacroRecords(id, rows);
+    ASSERT_EQ(rows.size(), items.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const MacroRecord& r = rows[i];
+      EXPECT_EQ(std::to_string(r.type) + " " + std::to_string(r.value) + " " + std::to_string(r.delay_time) + " " +
+                    U8(r.desc),
+                items[i].type + " " + items[i].value + " " + (items[i].stamp.empty() ? "0" : items[i].stamp) + " " +
+                    items[i].desc);
+      EXPECT_LE(r.desc.size(), 255u);
+      if (r.type == kEventDelay) {
+        EXPECT_TRUE(r.value >= 0 && r.value <= 15000) << r.value;
+      }
+    }
+  }
+  EXPECT_GT(stored, 0);
+  EXPECT_LT(stored, 300);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(MacroTest, ARefusedEditShowsTheStoredValueAndIsToldOnce) {
        [&] { return w.buttonCombos[3]->GetTitle(); }},
       {"profile", [&] { w.profileCombo->UserChose(2); }, [&] { return N(w.profileCombo->GetCurData()); }},
       {"macro name", [&] { w.macroList->ModifyItemString(0, u"Jump"), w.macroList->UserEvent(kEventKillFocus, 0); },
-       [&] { return w.macroList->GetItemText(0); }},
+       [&] { return w.macroList->GetItemText(0); }, true},
       {"play mode", [&] { w.playModeRadios[1]->SetCheck(1), click(w.playModeRadios[1]); },
        [&] { return N(w.playModeRadios[1]->GetCheck()); }, true},
       {"new macro", [&] { click(w.newMacroButton); }, macros},
