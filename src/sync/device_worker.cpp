@@ -495,9 +495,8 @@ void DeviceWorker::WriteStoreToDevice() {
 void DeviceWorker::RestoreDefaultsOnDevice() {
   const int profile = currentProfile.load();
   PostUi(&DeviceWorker::RestoreWindowsMouseDefaults);
-  // Stored before the read: the block and the light write carry what the
-  // store then holds.
-  db_.SetConfigValue(profile, u"light_mode", u"0");
+  // The window reset the profile's rows, light mode 0 among them, before it
+  // queued this: the block and the light write carry what the store holds.
   const std::optional<StoreSnapshot> store =
       ReadToSend({.keyProfiles = {1, 2, 3, 4, 5}, .settingsProfile = profile});
   if (!store) return;

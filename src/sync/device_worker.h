@@ -124,8 +124,7 @@ class DeviceWorker : public CThreadBasic {
   bool AfterFactoryResetNordic();
   bool ResetButtonNordic();
   bool PollAfterWriteNordic();
-  // The current profile's button codes, read from the store first.
-  bool WriteKeyMapsNordic();
+  // The button codes of the profile `store` was read for.
   bool WriteKeyMapsNordic(const StoreSnapshot& store);
   void WriteMacrosNordic(const StoreSnapshot& store);
 

@@ -363,7 +363,19 @@ TEST_F(WriterTest, RestoreDefaultsSendsMapsSettingsAndLightZero) {
   worker_->currentProfile = 3;
   db_.SetConfigValue(3, u"light_mode", u"4");
   worker_->lightMode = 4;
+  // The window resets the profile's rows, light mode 0 among them, before it
+  // queues the restore; the worker only sends them and stores nothing.
+  ASSERT_TRUE(db_.ResetConfig(3));
+  int stores = 0;
+  db_.SetAuthorizer(
+      [](void* count, int action, const char*, const char*, const char*, const char*) {
+        if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) ++*static_cast<int*>(count);
+        return SQLITE_OK;
+      },
+      &stores);
   RunBusy(kCmdRestoreDefaults);
+  db_.SetAuthorizer(nullptr, nullptr);
+  EXPECT_EQ(stores, 0);
   std::vector<uint8_t> commands;
   for (const sim::LogEntry& e : sim::Writes(path_)) commands.push_back(e.bytes[2]);
   EXPECT_EQ(commands, (std::vector<uint8_t>{0x09, 0x09, 0x09, 0x09, 0x09, 0x0F, 0x22, 0x23, 0x21}));
