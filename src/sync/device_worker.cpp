@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "database/profile_database.h"
 #include "device/hid_device_manager.h"
@@ -67,23 +68,26 @@ void DeviceWorker::PostWorkerDone(long wParam, long lParam) {
 // ---------------------------------------------------------------- the step
 
 void DeviceWorker::ThreadStep() {
+  // What the step's task meets is its own, queued or not: the owed write a
+  // receiver's mouse coming back runs on an idle step starts afresh as well.
+  commandRefused_ = false;
+  storeLeftOut_ = false;
+  storeUnread_ = false;
   WorkItem item;
   if (!workQueue.TryPop(item)) {
     if (deviceConnected.load() == 0) return;
     if (IsNordic()) {
       PollDeviceNotificationsNordic(false);
-      return;
+    } else {
+      PollDeviceNotifications();
     }
-    PollDeviceNotifications();
+    if (storeUnread_) PostUi(&DeviceWorker::TellStoreUnanswered);
     return;
   }
 
   const int code = item.code;
   // What this command met; the arrival's owed write counts as its own.
   const uint64_t failedBefore = devices_.FailedCommands();
-  commandRefused_ = false;
-  storeLeftOut_ = false;
-  storeUnread_ = false;
   if (code == kCmdDeviceArrived) {
     ReloadAfterDeviceArrival();
     LoadDeviceDataOnce();
@@ -117,8 +121,14 @@ void DeviceWorker::ThreadStep() {
   const bool interrupted = commandRefused_ || devices_.FailedCommands() != failedBefore;
   const bool failed = interrupted || storeLeftOut_ || storeUnread_;
   // Only a whole write-all of a wholly read store pays off what an earlier
-  // write left owed.
-  if (writesStore) SetStoreOwed(interrupted || storeUnread_ || (!writeAll && owedBefore));
+  // write left owed. A single send (the light mode, a stage, the rate, the
+  // settings) the store kept from the mouse owes it the store as well: the
+  // next arrival must not read the mouse back over the user's choice.
+  if (writesStore) {
+    SetStoreOwed(interrupted || storeUnread_ || (!writeAll && owedBefore));
+  } else if (storeUnread_) {
+    SetStoreOwed(true);
+  }
   const long outcome = storeUnread_ ? kWorkerDoneStoreUnread : failed ? kWorkerDoneFailed : 0;
 
   bool told = false;
@@ -260,6 +270,8 @@ bool DeviceWorker::WriteOwedStore() {
   // would put them over what the user chose. A store that does not answer
   // sends nothing, and the write stays owed for an arrival that finds it.
   DebugTrace(2, "the last write to the mouse was cut short: the store is written again");
+  // Judged by its own reads: an earlier task's silence is not this write's.
+  const bool unreadBefore = std::exchange(storeUnread_, false);
   const uint64_t failedBefore = devices_.FailedCommands();
   bool written = false;
   if (IsNordic()) {
@@ -269,6 +281,7 @@ bool DeviceWorker::WriteOwedStore() {
     written = devices_.FailedCommands() == failedBefore;
   }
   SetStoreOwed(!written || storeUnread_);
+  storeUnread_ = storeUnread_ || unreadBefore;
   return true;
 }
 

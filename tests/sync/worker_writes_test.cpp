@@ -512,12 +512,14 @@ TEST_F(WriterTest, AWriteAllCutShortIsFinishedWhenTheMouseComesBack) {
 
 // However far a task had read the store when it stopped answering, nothing
 // of the store reaches the mouse, the store stays owed, and the next arrival
-// with the store answering writes it; the rows never change. A task that
-// sends no whole store tells the silence itself.
+// with the store answering writes it, the user's light mode and sleep time
+// among the rest; the rows never change. A task that sends no whole store
+// tells the silence itself.
 TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
   platform::UserStore users(folder_.folder() + "registry.ini");
   ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
-  StoreTheChoices(u"0");  // a restore of the defaults then changes no row
+  StoreTheChoices(u"5");
+  db_.SetConfigValue(1, u"sleep_light", u"30");
   const std::string chosen = Dump();
   const struct {
     const char* name;
@@ -539,8 +541,10 @@ TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
       {"restore defaults, at the key map of profile 3", kCmdRestoreDefaults, "t_key_macro_data", 3,
        "worker unread 2", true},
       {"restore defaults, at the settings", kCmdRestoreDefaults, "t_configdata", 1, "worker unread 2", true},
-      {"the light mode", kCmdWriteLighting, "t_configdata", 1, "store unanswered", false},
-      {"the stage", kCmdWriteCurrentDpi, "t_configdata", 1, "store unanswered", false},
+      {"the light mode", kCmdWriteLighting, "t_configdata", 1, "store unanswered", true},
+      {"the stage", kCmdWriteCurrentDpi, "t_configdata", 1, "store unanswered", true},
+      {"the rate, late in its settings rows", kCmdWriteReportRate, "t_configdata", 20, "store unanswered", true},
+      {"the settings block", kCmdWriteSettings, "t_configdata", 3, "store unanswered", true},
       {"the owed write on arrival, at the key map of profile 2", kCmdDeviceArrived, "t_key_macro_data", 2,
        "store unanswered", true},
   };
@@ -560,7 +564,11 @@ TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
     sim::Replug(path_);
     Run(kCmdDeviceArrived);
     ExpectTheKeyMapsOfTheChoices(*mouse_);
-    EXPECT_EQ(mouse_->SettingsBlock(0).value()[3], 4);
+    const sim::SettingsBlock block = mouse_->SettingsBlock(0).value();
+    EXPECT_EQ(block[0], 5);
+    EXPECT_EQ(block[3], 4);
+    EXPECT_EQ(block[43], 30);
+    EXPECT_EQ(mouse_->LightMode(), 5);
     EXPECT_EQ(mouse_->ReportRate(), 3);
     EXPECT_EQ(sim::DecodeMacroImage(mouse_->MacroImage()).size(), 2u);
     EXPECT_FALSE(Owed(users));
@@ -579,11 +587,77 @@ TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
   EXPECT_FALSE(Owed(users));
 }
 
+class ReceiverWriterTest : public WriterTest {
+ protected:
+  void SetUp() override { SetUpWith(kModeReceiver); }
+  // The mouse leaves its receiver and comes back, each seen by an idle step.
+  void AwayAndBack() {
+    for (bool connected : {false, true}) {
+      ASSERT_TRUE(sim::ConnectMouse(path_, connected));
+      worker_->lastPollTick = (*clock_).Now() - 1000;
+      worker_->ThreadStep();
+      worker_->RunUi();
+    }
+  }
+};
+
+// The owed write a receiver's mouse coming back runs on an idle step judges
+// its own reads: an earlier command's silence neither keeps a whole write
+// owed nor is told again, and a silence it meets itself is told once and
+// leaves the store owed.
+TEST_F(ReceiverWriterTest, TheOwedWriteOfAMouseComingBackJudgesItsOwnReads) {
+  platform::UserStore users(folder_.folder() + "registry.ini");
+  ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
+  worker_->userStore = &users;
+  worker_->deviceDataLoaded = 1;
+  StoreTheChoices(u"5");
+  const std::string chosen = Dump();
+  StoreSilence silence(db_);
+  const struct {
+    const char* name;
+    const char* table;  // where the store falls silent on the way back; none: it answers
+    bool owed;
+    size_t told;
+  } rows[] = {
+      {"the store answers", nullptr, false, 0},
+      {"silent at the key map of profile 2", "t_key_macro_data", true, 1},
+      {"silent at the settings", "t_configdata", true, 1},
+      {"the store answers again", nullptr, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A light mode the silent store kept from the mouse: owed.
+    silence.At("t_configdata", 1);
+    Run(kCmdWriteLighting);
+    silence.Answer();
+    ASSERT_TRUE(Owed(users));
+    mouse_ = std::make_shared<sim::StandardMouse>();
+    sim::InstallModel(mouse_);
+    sim::ClearLog();
+    worker_->ClearUi();
+    if (row.table != nullptr) silence.At(row.table, row.table == std::string("t_key_macro_data") ? 2 : 1);
+    AwayAndBack();
+    EXPECT_EQ(worker_->deviceReady.load(), 1);
+    EXPECT_EQ(silence.Fell(), row.table != nullptr);
+    silence.Answer();
+    EXPECT_EQ(Owed(users), row.owed);
+    EXPECT_EQ(worker_->Count("store unanswered"), row.told);
+    EXPECT_EQ(Dump(), chosen);
+    if (row.owed) {
+      EXPECT_EQ(StoreReportsSent(path_), "");
+    } else {
+      ExpectTheKeyMapsOfTheChoices(*mouse_);
+      EXPECT_EQ(mouse_->LightMode(), 5);
+      EXPECT_EQ(mouse_->ReportRate(), 3);
+    }
+  }
+}
+
 // The same promise over seeded random runs: whatever the task, and wherever
 // the store stops answering or another program locks it, the mouse gets
-// either nothing of the store or all that a clean run of the task sends, and
-// a write of the store stays owed exactly when it sent nothing.
-// TGM_STORE_SEED repeats one seed.
+// either nothing of the store or all that a clean run of the task sends. A
+// task that sent nothing stays owed, and the next arrival with the store
+// answering gives the mouse the whole store. TGM_STORE_SEED repeats one seed.
 TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
   platform::UserStore users(folder_.folder() + "registry.ini");
   ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
@@ -609,8 +683,6 @@ TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
     const int task = tasks[random() % std::size(tasks)];
     SCOPED_TRACE("TGM_STORE_SEED=" + std::to_string(seed) + " run " + std::to_string(i) + " task " +
                  std::to_string(task));
-    const bool writesStore = task == kCmdWriteAll || task == kCmdRestoreDefaults || task == kCmdFactoryReset ||
-                             task == kCmdDeviceArrived;
     const unsigned fault = random() % 3;  // none, the store stops answering, another program locks it
     silence.Answer();
     if (fault == 1) silence.At(tables[random() % std::size(tables)], 1 + static_cast<int>(random() % 6));
@@ -626,9 +698,15 @@ TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
     } else {
       EXPECT_EQ(MouseHolds(*mouse_), clean[task]);
     }
-    EXPECT_EQ(Owed(users), writesStore && fell);
+    EXPECT_EQ(Owed(users), fell);
     if (locker) locker->Release();
     silence.Answer();
+    ASSERT_EQ(Dump(), chosen);
+    if (!Owed(users)) continue;
+    sim::Replug(path_);
+    Run(kCmdDeviceArrived);
+    EXPECT_EQ(MouseHolds(*mouse_), clean[kCmdDeviceArrived]);
+    EXPECT_FALSE(Owed(users));
     ASSERT_EQ(Dump(), chosen);
   }
   EXPECT_GT(silenced, 20);  // the run reached both faults often
