@@ -117,7 +117,7 @@ void DeviceWorker::ThreadStep() {
       code == kCmdWriteAll || code == kCmdWriteAllNordic || code == kCmdRestoreDefaults || code == kCmdFactoryReset;
   const bool owedBefore = writesStore && StoreOwed();
   if (writesStore) SetStoreOwed(true);
-  RunCommand(code);
+  RunCommand(item);
   const bool interrupted = commandRefused_ || devices_.FailedCommands() != failedBefore;
   const bool failed = interrupted || storeLeftOut_ || storeUnread_;
   // Only a whole write-all of a wholly read store pays off what an earlier
@@ -149,7 +149,8 @@ void DeviceWorker::ThreadStep() {
   if (storeUnread_ && !told) PostUi(&DeviceWorker::TellStoreUnanswered);
 }
 
-void DeviceWorker::RunCommand(int code) {
+void DeviceWorker::RunCommand(const WorkItem& item) {
+  const int code = item.code;
   if (IsNordic() && RunNordicCommand(code)) return;
   switch (code) {
     case kCmdInitialLoad:
@@ -194,7 +195,7 @@ void DeviceWorker::RunCommand(int code) {
       RestoreDefaultsOnDevice();
       break;
     case kCmdFactoryReset:
-      WriteFactoryDefaults();
+      WriteFactoryDefaults(item.rows.get());
       PostToUiThread([this] {
         ShowEventKeyControls(false);
         ShowEventEditControls(false);
@@ -541,26 +542,48 @@ void DeviceWorker::SendLightMode(int profile, int mode) {
   if (devices_.SendCommand(buffer)) DropNotificationsOlderThanWrite({.lightMode = true});
 }
 
-void DeviceWorker::WriteFactoryDefaults() {
-  LoadActiveProfile();
+StoreWrite DeviceWorker::QueueFactoryReset(std::string_view folder, std::u16string_view modelName, bool* wiped) {
+  const bool standard = !IsNordic();
+  int profile = 0;
+  auto fresh = std::make_shared<StoreSnapshot>();
+  bool wipedHere = false;
+  const StoreWrite wrote = db_.OpenAndWipe(folder, modelName, [&] {
+    wipedHere = true;
+    if (!db_.SeedDefaultProfiles()) return false;
+    profile = db_.GetActiveProfile();  // the first of the five
+    if (profile < 1 || profile > 5) return false;
+    if (!standard) return true;  // that family's mouse resets itself
+    if (!SetConfigInt(profile, "report_rate", 4) || !SetConfigInt(profile, "light_mode", 0)) return false;
+    std::optional<StoreSnapshot> store = ReadStoreSnapshot(
+        db_, {.keyProfiles = {1, 2, 3, 4, 5}, .events = SnapshotParts::kMacrosInMemory, .settingsProfile = profile});
+    if (!store) return false;
+    *fresh = std::move(*store);
+    return true;
+  });
+  if (wiped != nullptr) *wiped = wipedHere;
+  if (wrote != StoreWrite::kStored) return wrote;
+  currentProfile.store(profile);
+  workQueue.Push(kCmdFactoryReset, 0, standard ? std::move(fresh) : nullptr);
+  return wrote;
+}
+
+void DeviceWorker::WriteFactoryDefaults(const StoreSnapshot* fresh) {
   PostToUiThread([this] {
     LoadProfileList();
     FillKeyCombos();
     selectedButton.store(0);
     ShowKeyAssignments();
     LoadMacroList();
+    LoadPerformancePage();
   });
-  const int profile = currentProfile.load();
-  db_.SetConfigValue(profile, u"report_rate", u"4");
-  db_.SetConfigValue(profile, u"light_mode", u"0");
-  PostUi(&DeviceWorker::LoadPerformancePage);
-
-  if (const std::optional<StoreSnapshot> store = ReadToSend(
-          {.keyProfiles = {1, 2, 3, 4, 5}, .events = SnapshotParts::kMacrosInMemory, .settingsProfile = profile})) {
-    WriteMacrosToDevice(*store, devices_);
-    WriteKeyMapsToDevice(*store, devices_);
-    if (store->settings) SendSettingsBlock(profile, *store->settings);
-    SendLightMode(profile, store->lightMode);
+  const int profile = fresh != nullptr ? fresh->settingsProfile : currentProfile.load();
+  if (fresh == nullptr) {
+    DebugTrace(1, "factory reset queued without its rows: nothing sent");
+  } else {
+    WriteMacrosToDevice(*fresh, devices_);
+    WriteKeyMapsToDevice(*fresh, devices_);
+    if (fresh->settings) SendSettingsBlock(profile, *fresh->settings);
+    SendLightMode(profile, fresh->lightMode);
   }
   ShowBatteryFromDevice(profile);
 }

@@ -68,6 +68,15 @@ class WriterTest : public WorkerTest {
     db_.SetConfigValue(1, u"report_rate", u"3");
   }
 
+  // The factory reset as its button runs it: the store reset on the window's
+  // side, then the worker's step. What the store said of it.
+  StoreWrite RunFactoryReset() {
+    const StoreWrite wrote = worker_->QueueFactoryReset(folder_.folder(), u"TestMouse");
+    worker_->ThreadStep();
+    worker_->RunUi();
+    return wrote;
+  }
+
   // Runs `task` as its button or notice would, by a worker just started with
   // the store owed or not, on a mouse that holds none of the choices (behind
   // `model` when one is given).
@@ -86,7 +95,11 @@ class WriterTest : public WorkerTest {
     }
     sim::ClearLog();
     worker_->ClearUi();
-    task == kCmdWriteAll || task == kCmdRestoreDefaults ? RunBusy(task) : Run(task);
+    if (task == kCmdFactoryReset) {
+      RunFactoryReset();
+    } else {
+      task == kCmdWriteAll || task == kCmdRestoreDefaults ? RunBusy(task) : Run(task);
+    }
   }
   bool Owed(platform::UserStore& users) {
     return users.ReadValue(TestWorker::kUserStoreKey, "OwedWrite101").has_value();
@@ -208,7 +221,7 @@ TEST_F(WriterTest, AFailedWriteIsNeverReportedAsDone) {
     worker_->Scan();
     sim::SetFaults(path_, c.faults);
     worker_->ClearUi();
-    c.code == kCmdFactoryReset ? Run(c.code) : RunBusy(c.code);
+    c.code == kCmdFactoryReset ? (void)RunFactoryReset() : RunBusy(c.code);
     const auto ui = worker_->Ui();
     EXPECT_EQ(std::count(ui.begin(), ui.end(), c.told), 1);
     EXPECT_EQ(std::count_if(ui.begin(), ui.end(), [](const std::string& e) { return e.rfind("worker ", 0) == 0; }), 1);
@@ -394,18 +407,51 @@ TEST_F(WriterTest, ResetKeyMapAndFactoryReset) {
   reset[4] = 0x07 + 3 + 2;
   EXPECT_EQ(Sent(0x09).back(), reset);
 
+  // Light 0, rate 4, six stages, stage 2, DPI 800 1200 2400 3600 6400 10000, the six
+  // colours, five zeros, scroll 0, lift-off 1, sensor bits 0x30, response 8, sleep 20, e-sports 1.
+  const sim::SettingsBlock factory = {
+      0x00, 0x04, 0x06, 0x02,
+      0x20, 0x03, 0xB0, 0x04, 0x60, 0x09, 0x10, 0x0E, 0x00, 0x19, 0x10, 0x27,
+      0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x80, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
+      0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x01, 0x30, 0x08, 0x14, 0x01};
+  // The user's choices on the mouse and in the store, then profile 4 in use.
+  StoreTheChoices(u"5");
+  worker_->currentProfile = 1;
+  Run(kCmdWriteAll);
+  ASSERT_NE(mouse_->SettingsBlock(0), factory);
+  worker_->currentProfile = 4;
+  db_.SetActiveProfile(4);
   sim::ClearLog();
   worker_->ClearUi();
-  db_.SetActiveProfile(4);  // the reset's writes go to the store's active profile
-  Run(kCmdFactoryReset);
+  EXPECT_EQ(RunFactoryReset(), StoreWrite::kStored);
   std::vector<uint8_t> commands;
   for (const sim::LogEntry& e : sim::Writes(path_)) commands.push_back(e.bytes[2]);
   EXPECT_EQ(commands, (std::vector<uint8_t>{0x0D, 0x0D, 0x10, 0x09, 0x09, 0x09, 0x09, 0x09, 0x0F, 0x21, 0x30}));
-  EXPECT_EQ(Config(4, u"report_rate"), u"4");
   EXPECT_EQ(worker_->Ui(), (std::vector<std::string>{"LoadProfileList", "FillKeyCombos", "ShowKeyAssignments",
                                                      "LoadMacroList", "LoadPerformancePage", "battery 80 0",
                                                      "EventKeys hidden", "EventEdit hidden",
                                                      "RestoreWindowsMouseDefaults"}));
+
+  // The store holds five fresh profiles, the first in use with the reset's
+  // rate and light mode, and no macros or buttons; the mouse holds the same.
+  EXPECT_EQ(worker_->currentProfile.load(), 1);
+  EXPECT_EQ(db_.GetActiveProfile(), 1);
+  EXPECT_EQ(Config(1, u"report_rate"), u"4");
+  EXPECT_EQ(Config(1, u"light_mode"), u"0");
+  EXPECT_EQ(Config(4, u"light_mode"), u"1");
+  std::vector<ProfileInfo> profiles;
+  EXPECT_EQ(db_.LoadProfiles(profiles), 5);
+  std::vector<MacroInfo> macros;
+  EXPECT_EQ(db_.LoadMacros(macros), 0);
+  for (int p = 1; p <= 5; ++p) {
+    std::vector<KeyAssignment> keys;
+    EXPECT_EQ(db_.LoadKeyAssignments(p, 0, keys), 0) << p;
+    EXPECT_EQ(mouse_->KeyMap(p - 1), sim::DefaultKeyMap()) << p;
+  }
+  EXPECT_EQ(mouse_->SettingsBlock(0), factory);
+  EXPECT_EQ(mouse_->LightMode(), 0);
+  EXPECT_TRUE(sim::DecodeMacroImage(mouse_->MacroImage()).empty());
 }
 
 TEST_F(WriterTest, UnpluggedDuringWriteAllEndsTheCommand) {
@@ -657,23 +703,29 @@ TEST_F(ReceiverWriterTest, TheOwedWriteOfAMouseComingBackJudgesItsOwnReads) {
 // the store stops answering or another program locks it, the mouse gets
 // either nothing of the store or all that a clean run of the task sends. A
 // task that sent nothing stays owed, and the next arrival with the store
-// answering gives the mouse the whole store. TGM_STORE_SEED repeats one seed.
+// answering gives the mouse the whole store; a factory reset the store
+// refused owes nothing, as it changed nothing. TGM_STORE_SEED repeats one seed.
 TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
   platform::UserStore users(folder_.folder() + "registry.ini");
   ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
   StoreTheChoices(u"0");
-  db_.SetConfigValue(1, u"report_rate", u"4");  // what a factory reset stores: no task changes a row
   const std::string chosen = Dump();
   const int tasks[] = {kCmdWriteAll,        kCmdRestoreDefaults, kCmdFactoryReset,  kCmdWriteLighting,
                        kCmdWriteCurrentDpi, kCmdWriteReportRate, kCmdWriteSettings, kCmdDeviceArrived};
   const char* tables[] = {"t_macro_data", "t_macrorecord", "t_key_macro_data", "t_configdata"};
   std::map<int, std::string> clean;
   std::map<int, size_t> writes;
+  std::string factory;  // the store a factory reset leaves
   for (int task : tasks) {
     RunTask(task, task == kCmdDeviceArrived, users);
     clean[task] = MouseHolds(*mouse_);
     writes[task] = sim::Writes(path_).size();
+    if (task != kCmdFactoryReset) continue;
+    factory = Dump();
+    StoreTheChoices(u"0");  // the wipe restarted the ids: the same rows again
+    ASSERT_EQ(Dump(), chosen);
   }
+  ASSERT_NE(factory, chosen);
   const char* fixed = std::getenv("TGM_STORE_SEED");
   const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
   std::mt19937 random(seed);
@@ -698,9 +750,13 @@ TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
     } else {
       EXPECT_EQ(MouseHolds(*mouse_), clean[task]);
     }
-    EXPECT_EQ(Owed(users), fell);
+    EXPECT_EQ(Owed(users), fell && task != kCmdFactoryReset);
     if (locker) locker->Release();
     silence.Answer();
+    if (task == kCmdFactoryReset && !fell) {
+      ASSERT_EQ(Dump(), factory);
+      StoreTheChoices(u"0");
+    }
     ASSERT_EQ(Dump(), chosen);
     if (!Owed(users)) continue;
     sim::Replug(path_);
