@@ -37,14 +37,27 @@ constexpr std::array<const char*, 15> kSchema = {
     "CREATE INDEX IF NOT EXISTS keylightindex ON t_key_light_data(keylight_id)",
 };
 
-// The three tables at the end belong to other models' schemas; where they are
-// missing their DELETE fails and the wipe goes on.
-constexpr std::array<const char*, 12> kWipe = {
-    "DELETE FROM t_configdata",     "DELETE FROM t_profile_data",   "DELETE FROM t_key_macro_data",
-    "DELETE FROM t_key_otherdata",  "DELETE FROM t_macro_data",     "DELETE FROM t_macrorecord",
-    "DELETE FROM t_light_data",     "DELETE FROM t_key_light_data", "DELETE FROM t_customlight_data",
-    "DELETE FROM t_customrgb_data", "DELETE FROM t_musiclayer_data", "DELETE FROM sqlite_sequence",
+// The wipe, in this order. The tables of other models' schemas are wiped
+// where a file has them; in one without them the DELETE cannot even be
+// prepared, which is no failure of the wipe.
+struct WipeStatement {
+  const char* sql;
+  bool otherSchema;
 };
+constexpr std::array<WipeStatement, 12> kWipe = {{
+    {"DELETE FROM t_configdata", false},
+    {"DELETE FROM t_profile_data", false},
+    {"DELETE FROM t_key_macro_data", false},
+    {"DELETE FROM t_key_otherdata", false},
+    {"DELETE FROM t_macro_data", false},
+    {"DELETE FROM t_macrorecord", false},
+    {"DELETE FROM t_light_data", false},
+    {"DELETE FROM t_key_light_data", false},
+    {"DELETE FROM t_customlight_data", true},
+    {"DELETE FROM t_customrgb_data", true},
+    {"DELETE FROM t_musiclayer_data", true},
+    {"DELETE FROM sqlite_sequence", false},
+}};
 
 bool FileExists(const std::string& path) {
   struct stat info {};
@@ -202,11 +215,15 @@ bool ProfileDatabase::Open(std::string_view folder, std::u16string_view modelNam
   return open_;
 }
 
-void ProfileDatabase::OpenAndWipe(std::string_view folder, std::u16string_view modelName) {
+StoreWrite ProfileDatabase::OpenAndWipe(std::string_view folder, std::u16string_view modelName,
+                                        const std::function<bool()>& reseed) {
   SectionLock lock(lock_);
-  const bool opened = OpenFile(folder, modelName);
-  WipeAll();
-  open_ = opened;
+  open_ = OpenFile(folder, modelName);
+  // Without a connection there is nothing to wipe, and the file is left as it is.
+  if (!open_) return StoreWrite::kDamaged;
+  StoreWrite wrote = StoreWrite::kStored;
+  RunInTransaction([&] { return WipeAll() && (!reseed || reseed()); }, &wrote);
+  return wrote;
 }
 
 void ProfileDatabase::Close() {
@@ -234,18 +251,24 @@ bool ProfileDatabase::CreateSchema() {
   return OpenFailed(rc);
 }
 
-void ProfileDatabase::WipeAll() {
-  SectionLock lock(lock_);
+bool ProfileDatabase::WipeAll(StoreWrite* wrote) {
+  WriteCall call(*this, wrote);
   // One unit: a wipe cut short would leave profiles without their settings
   // rows, which nothing ever recreates.
   SQLiteAutoTransaction transaction(&db_);
+  if (!transaction.Started()) return false;
   SQLiteStatement statement;
-  for (const char* sql : kWipe) {
-    db_.Prepare(statement, sql);
-    statement.Step();
+  for (const WipeStatement& wipe : kWipe) {
+    const int rc = db_.Prepare(statement, wipe.sql);
+    if (wipe.otherSchema && (rc & 0xFF) == SQLITE_ERROR) continue;  // no such table here
+    if (Noted(rc) != SQLITE_OK || !Succeeded(Step(statement))) {
+      statement.Finalize();
+      transaction.Rollback();
+      return false;
+    }
   }
   statement.Finalize();
-  transaction.End();
+  return call.Stored(transaction.End());
 }
 
 bool ProfileDatabase::RunInTransaction(const std::function<bool()>& stores, StoreWrite* wrote) {

@@ -54,8 +54,12 @@ class ProfileDatabase {
   // connection is held the call keeps it and returns true, whatever file it
   // is on: callers Close first.
   bool Open(std::string_view folder, std::u16string_view modelName);
-  // Open, then empties every table and restarts the row ids (factory reset).
-  void OpenAndWipe(std::string_view folder, std::u16string_view modelName);
+  // Open, then, as one transaction, empties every table, restarts the row ids
+  // and runs `reseed` (the rows the wiped store starts with), for the factory
+  // reset: all of it is kept or none. kStored, or why not (kDamaged: the file
+  // could not be opened); the file is never removed or rewritten beyond that.
+  StoreWrite OpenAndWipe(std::string_view folder, std::u16string_view modelName,
+                         const std::function<bool()>& reseed = {});
   void Close();
   // Selects the default values of new and reset profiles: above 200 the
   // Nordic family's, else the standard family's.
@@ -63,7 +67,9 @@ class ProfileDatabase {
   int DeviceType() const { return deviceType_.load(); }
 
   bool CreateSchema();
-  void WipeAll();
+  // Empties every table of the schema and restarts the row ids, all or
+  // nothing. False when the store did not take it (`wrote` tells why).
+  bool WipeAll(StoreWrite* wrote = nullptr);
 
   bool IsOpen() const;
   // The full path of the file last opened (UTF-8).

@@ -52,6 +52,7 @@ std::optional<StoreSnapshot> ReadStoreSnapshot(ProfileDatabase& db, const Snapsh
       if (!answered()) return false;
     }
     if (parts.settingsProfile == 0) return true;
+    store.settingsProfile = parts.settingsProfile;
     bool unanswered = false;
     const SettingsValues values = ReadSettingsValues([&](const std::string& key) {
       std::u16string value;

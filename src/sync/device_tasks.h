@@ -23,8 +23,10 @@ struct StoreSnapshot {
   std::vector<MacroInfo> macros;                 // every macro, in table order
   std::map<int, std::vector<MacroRecord>> events;  // by macro_id, of the macros asked for
   std::map<int, std::vector<KeyAssignment>> keys;  // layer-0 rows by profile
-  // The settings rows of the profile asked for; none when a row is missing
-  // (it would go out as DPI 0, rate 0 or stage 0), `missingSetting` names it.
+  // The settings rows of the profile asked for (`settingsProfile`); none when
+  // a row is missing (it would go out as DPI 0, rate 0 or stage 0),
+  // `missingSetting` names it.
+  int settingsProfile = 0;
   std::optional<devsync::SettingsValues> settings;
   std::string missingSetting;
   int lightMode = 0;  // "light_mode" alone: a missing or empty row sends 0

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "database/profile_database.h"
 #include "device/hid_device_manager.h"
@@ -67,23 +68,26 @@ void DeviceWorker::PostWorkerDone(long wParam, long lParam) {
 // ---------------------------------------------------------------- the step
 
 void DeviceWorker::ThreadStep() {
+  // What the step's task meets is its own, queued or not: the owed write a
+  // receiver's mouse coming back runs on an idle step starts afresh as well.
+  commandRefused_ = false;
+  storeLeftOut_ = false;
+  storeUnread_ = false;
   WorkItem item;
   if (!workQueue.TryPop(item)) {
     if (deviceConnected.load() == 0) return;
     if (IsNordic()) {
       PollDeviceNotificationsNordic(false);
-      return;
+    } else {
+      PollDeviceNotifications();
     }
-    PollDeviceNotifications();
+    if (storeUnread_) PostUi(&DeviceWorker::TellStoreUnanswered);
     return;
   }
 
   const int code = item.code;
   // What this command met; the arrival's owed write counts as its own.
   const uint64_t failedBefore = devices_.FailedCommands();
-  commandRefused_ = false;
-  storeLeftOut_ = false;
-  storeUnread_ = false;
   if (code == kCmdDeviceArrived) {
     ReloadAfterDeviceArrival();
     LoadDeviceDataOnce();
@@ -113,12 +117,18 @@ void DeviceWorker::ThreadStep() {
       code == kCmdWriteAll || code == kCmdWriteAllNordic || code == kCmdRestoreDefaults || code == kCmdFactoryReset;
   const bool owedBefore = writesStore && StoreOwed();
   if (writesStore) SetStoreOwed(true);
-  RunCommand(code);
+  RunCommand(item);
   const bool interrupted = commandRefused_ || devices_.FailedCommands() != failedBefore;
   const bool failed = interrupted || storeLeftOut_ || storeUnread_;
   // Only a whole write-all of a wholly read store pays off what an earlier
-  // write left owed.
-  if (writesStore) SetStoreOwed(interrupted || storeUnread_ || (!writeAll && owedBefore));
+  // write left owed. A single send (the light mode, a stage, the rate, the
+  // settings) the store kept from the mouse owes it the store as well: the
+  // next arrival must not read the mouse back over the user's choice.
+  if (writesStore) {
+    SetStoreOwed(interrupted || storeUnread_ || (!writeAll && owedBefore));
+  } else if (storeUnread_) {
+    SetStoreOwed(true);
+  }
   const long outcome = storeUnread_ ? kWorkerDoneStoreUnread : failed ? kWorkerDoneFailed : 0;
 
   bool told = false;
@@ -139,7 +149,8 @@ void DeviceWorker::ThreadStep() {
   if (storeUnread_ && !told) PostUi(&DeviceWorker::TellStoreUnanswered);
 }
 
-void DeviceWorker::RunCommand(int code) {
+void DeviceWorker::RunCommand(const WorkItem& item) {
+  const int code = item.code;
   if (IsNordic() && RunNordicCommand(code)) return;
   switch (code) {
     case kCmdInitialLoad:
@@ -184,7 +195,7 @@ void DeviceWorker::RunCommand(int code) {
       RestoreDefaultsOnDevice();
       break;
     case kCmdFactoryReset:
-      WriteFactoryDefaults();
+      WriteFactoryDefaults(item.rows.get());
       PostToUiThread([this] {
         ShowEventKeyControls(false);
         ShowEventEditControls(false);
@@ -260,6 +271,8 @@ bool DeviceWorker::WriteOwedStore() {
   // would put them over what the user chose. A store that does not answer
   // sends nothing, and the write stays owed for an arrival that finds it.
   DebugTrace(2, "the last write to the mouse was cut short: the store is written again");
+  // Judged by its own reads: an earlier task's silence is not this write's.
+  const bool unreadBefore = std::exchange(storeUnread_, false);
   const uint64_t failedBefore = devices_.FailedCommands();
   bool written = false;
   if (IsNordic()) {
@@ -269,6 +282,7 @@ bool DeviceWorker::WriteOwedStore() {
     written = devices_.FailedCommands() == failedBefore;
   }
   SetStoreOwed(!written || storeUnread_);
+  storeUnread_ = storeUnread_ || unreadBefore;
   return true;
 }
 
@@ -495,9 +509,8 @@ void DeviceWorker::WriteStoreToDevice() {
 void DeviceWorker::RestoreDefaultsOnDevice() {
   const int profile = currentProfile.load();
   PostUi(&DeviceWorker::RestoreWindowsMouseDefaults);
-  // Stored before the read: the block and the light write carry what the
-  // store then holds.
-  db_.SetConfigValue(profile, u"light_mode", u"0");
+  // The window reset the profile's rows, light mode 0 among them, before it
+  // queued this: the block and the light write carry what the store holds.
   const std::optional<StoreSnapshot> store =
       ReadToSend({.keyProfiles = {1, 2, 3, 4, 5}, .settingsProfile = profile});
   if (!store) return;
@@ -529,26 +542,48 @@ void DeviceWorker::SendLightMode(int profile, int mode) {
   if (devices_.SendCommand(buffer)) DropNotificationsOlderThanWrite({.lightMode = true});
 }
 
-void DeviceWorker::WriteFactoryDefaults() {
-  LoadActiveProfile();
+StoreWrite DeviceWorker::QueueFactoryReset(std::string_view folder, std::u16string_view modelName, bool* wiped) {
+  const bool standard = !IsNordic();
+  int profile = 0;
+  auto fresh = std::make_shared<StoreSnapshot>();
+  bool wipedHere = false;
+  const StoreWrite wrote = db_.OpenAndWipe(folder, modelName, [&] {
+    wipedHere = true;
+    if (!db_.SeedDefaultProfiles()) return false;
+    profile = db_.GetActiveProfile();  // the first of the five
+    if (profile < 1 || profile > 5) return false;
+    if (!standard) return true;  // that family's mouse resets itself
+    if (!SetConfigInt(profile, "report_rate", 4) || !SetConfigInt(profile, "light_mode", 0)) return false;
+    std::optional<StoreSnapshot> store = ReadStoreSnapshot(
+        db_, {.keyProfiles = {1, 2, 3, 4, 5}, .events = SnapshotParts::kMacrosInMemory, .settingsProfile = profile});
+    if (!store) return false;
+    *fresh = std::move(*store);
+    return true;
+  });
+  if (wiped != nullptr) *wiped = wipedHere;
+  if (wrote != StoreWrite::kStored) return wrote;
+  currentProfile.store(profile);
+  workQueue.Push(kCmdFactoryReset, 0, standard ? std::move(fresh) : nullptr);
+  return wrote;
+}
+
+void DeviceWorker::WriteFactoryDefaults(const StoreSnapshot* fresh) {
   PostToUiThread([this] {
     LoadProfileList();
     FillKeyCombos();
     selectedButton.store(0);
     ShowKeyAssignments();
     LoadMacroList();
+    LoadPerformancePage();
   });
-  const int profile = currentProfile.load();
-  db_.SetConfigValue(profile, u"report_rate", u"4");
-  db_.SetConfigValue(profile, u"light_mode", u"0");
-  PostUi(&DeviceWorker::LoadPerformancePage);
-
-  if (const std::optional<StoreSnapshot> store = ReadToSend(
-          {.keyProfiles = {1, 2, 3, 4, 5}, .events = SnapshotParts::kMacrosInMemory, .settingsProfile = profile})) {
-    WriteMacrosToDevice(*store, devices_);
-    WriteKeyMapsToDevice(*store, devices_);
-    if (store->settings) SendSettingsBlock(profile, *store->settings);
-    SendLightMode(profile, store->lightMode);
+  const int profile = fresh != nullptr ? fresh->settingsProfile : currentProfile.load();
+  if (fresh == nullptr) {
+    DebugTrace(1, "factory reset queued without its rows: nothing sent");
+  } else {
+    WriteMacrosToDevice(*fresh, devices_);
+    WriteKeyMapsToDevice(*fresh, devices_);
+    if (fresh->settings) SendSettingsBlock(profile, *fresh->settings);
+    SendLightMode(profile, fresh->lightMode);
   }
   ShowBatteryFromDevice(profile);
 }

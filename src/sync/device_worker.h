@@ -26,6 +26,7 @@
 class ProfileDatabase;
 class HidDeviceManager;
 struct KeyAssignment;
+enum class StoreWrite;
 
 namespace platform {
 class TextTyper;
@@ -68,6 +69,17 @@ class DeviceWorker : public CThreadBasic {
   // it is the one still open, so a late request never ends a newer dialog.
   void OnBusyCloseRequest(uint32_t tag);
 
+  // ---- window thread: the factory reset's store, before anything goes to the mouse
+  // In one transaction the model's file (folder + model name) is wiped, the
+  // five default profiles are seeded, and for the standard family the
+  // current profile gets the reset's "report_rate" "4" and "light_mode" "0"
+  // and what the mouse is to get is read; then the reset is queued with those
+  // rows, so the worker sends them and never meets the store. Anything
+  // refused keeps the store as it was and queues nothing: kStored, or why
+  // not. `wiped` tells whether the wipe itself went through (then the reset's
+  // own rows were refused).
+  StoreWrite QueueFactoryReset(std::string_view folder, std::u16string_view modelName, bool* wiped = nullptr);
+
   // The typer emoji texts go through (default: libxdo, created on first use
   // on the worker thread). Set before the worker starts.
   void SetTextTyper(std::unique_ptr<platform::TextTyper> typer);
@@ -93,7 +105,8 @@ class DeviceWorker : public CThreadBasic {
   void WriteAllSettingsToDevice();
   void ApplyCurrentDpi();
   void ApplyReportRate();
-  void WriteFactoryDefaults();
+  // The factory rows QueueFactoryReset read (none: nothing is sent), then the battery.
+  void WriteFactoryDefaults(const StoreSnapshot* fresh);
   void ShowVersions();
   void ReadFirmwareVersion();
   void ResetKeyMapOnDevice();
@@ -124,8 +137,7 @@ class DeviceWorker : public CThreadBasic {
   bool AfterFactoryResetNordic();
   bool ResetButtonNordic();
   bool PollAfterWriteNordic();
-  // The current profile's button codes, read from the store first.
-  bool WriteKeyMapsNordic();
+  // The button codes of the profile `store` was read for.
   bool WriteKeyMapsNordic(const StoreSnapshot& store);
   void WriteMacrosNordic(const StoreSnapshot& store);
 
@@ -199,7 +211,7 @@ class DeviceWorker : public CThreadBasic {
 
  private:
   bool IsNordic() const { return deviceType.load() > 200; }
-  void RunCommand(int code);
+  void RunCommand(const WorkItem& item);
   // The Nordic column of the step's table; false for the codes that column
   // leaves to the shared tasks.
   bool RunNordicCommand(int code);

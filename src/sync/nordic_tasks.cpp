@@ -416,11 +416,6 @@ bool DeviceWorker::WriteButtonsAndMacrosNordic() {
   return WriteKeyMapsNordic(*store);
 }
 
-bool DeviceWorker::WriteKeyMapsNordic() {
-  const std::optional<StoreSnapshot> store = ReadToSend(ButtonsAndMacrosOf(currentProfile.load()));
-  return store && WriteKeyMapsNordic(*store);
-}
-
 bool DeviceWorker::WriteKeyMapsNordic(const StoreSnapshot& store) {
   if (nordicKeyMapCache[kByteOp] == 0) {
     Payload reply{};

@@ -1,5 +1,7 @@
 #include "sync/work_queue.h"
 
+#include <utility>
+
 bool IsBusyCloseCode(int code) {
   switch (code) {
     case kCmdRefreshFromDevice:
@@ -21,9 +23,9 @@ bool IsBusyCloseCode(int code) {
 
 bool IsKnownWorkCommand(int code) { return code >= 1 && code <= 17 && code != 14; }
 
-void WorkQueue::Push(int code, uint32_t busyTag) {
+void WorkQueue::Push(int code, uint32_t busyTag, std::shared_ptr<const StoreSnapshot> rows) {
   std::lock_guard<std::mutex> lock(mutex_);
-  items_.push_back({code, busyTag});
+  items_.push_back({code, busyTag, std::move(rows)});
 }
 
 bool WorkQueue::TryPop(WorkItem& item) {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+
+struct StoreSnapshot;
 
 enum WorkCommand : int {
   kCmdInitialLoad = 1,
@@ -44,15 +47,18 @@ inline constexpr long kWorkerDoneStoreUnread = 2;
 
 // One queued command. `busyTag` names the busy dialog shown for it (0: none),
 // so the close request that follows can never end a dialog opened later.
+// `rows` is what the command sends when it was read as the command was
+// queued (the factory reset's fresh rows); none for the others.
 struct WorkItem {
   int code = 0;
   uint32_t busyTag = 0;
+  std::shared_ptr<const StoreSnapshot> rows;
 };
 
 class WorkQueue {
  public:
   // Appends at the back; callable from either thread.
-  void Push(int code, uint32_t busyTag = 0);
+  void Push(int code, uint32_t busyTag = 0, std::shared_ptr<const StoreSnapshot> rows = nullptr);
   // Takes the front item; false when the queue is empty.
   bool TryPop(WorkItem& item);
   bool TryPop(int& code);

@@ -75,11 +75,13 @@ void DeviceMainDlg::OnFactoryReset() {
   // The same name and guard as opening the database, "Mouse" without a row.
   const std::u16string model =
       DatabaseModelName(mouseRows, DeviceTypeInUse(UserStore(), DeviceTypeInForce()), u"Mouse");
-  db().OpenAndWipe(GetDataFolder(), model);
-  // The worker writes the current profile's rows to the mouse next; the
-  // pages need them meanwhile.
-  LoadActiveProfile();
-  workQueue.Push(kCmdFactoryReset);
+  bool wiped = false;
+  const StoreWrite wrote = QueueFactoryReset(GetDataFolder(), model, &wiped);
+  if (wrote == StoreWrite::kStored) return;
+  // Nothing was queued and the store is as it was: one box, by its cause.
+  std::u16string text = StoreFaultText(wrote);
+  if (wiped) text = GetLangText(221) + u"\n" + text;
+  ShowMessageBox(GetSafeHwnd(), text, GetLangText(670), kMessageBoxOk);
 }
 
 int DeviceMainDlg::OnWorkerDone(WPARAM wParam, LPARAM lParam) {

@@ -85,7 +85,7 @@ TEST(BadInput, AFileThatIsNotADatabaseIsLeftAloneAndNotHeld) {
   EXPECT_FALSE(store.Open(data.folder(), u"model"));
   EXPECT_FALSE(store.IsOpen());
   ExpectEveryOperationFails(store);
-  store.OpenAndWipe(data.folder(), u"model");
+  EXPECT_EQ(store.OpenAndWipe(data.folder(), u"model"), StoreWrite::kDamaged);
   EXPECT_FALSE(store.IsOpen());
   EXPECT_EQ(dbtest::ReadFile(data.DbPath("model")), junk);
 

@@ -157,15 +157,26 @@ TEST(StoreFile, FactoryWipeEmptiesEveryTableAndRestartsIds) {
   key.key_code = 2;
   key.macro_value = 4;
   ASSERT_GT(store.SaveKeyAssignment(key), 0);
+  RawDb raw(data.DbPath("m"));
 
-  // The factory reset reopens the file it already holds and wipes it.
-  store.OpenAndWipe(data.folder(), u"m");
+  // Another program writing the file keeps the whole wipe out.
+  ASSERT_EQ(raw.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  EXPECT_EQ(store.OpenAndWipe(data.folder(), u"m"), StoreWrite::kUnanswered);
+  ASSERT_EQ(raw.Exec("ROLLBACK"), SQLITE_OK);
+  EXPECT_EQ(raw.One("SELECT (SELECT count(*) FROM t_profile_data) || (SELECT count(*) FROM t_macrorecord) || "
+                    "(SELECT count(*) FROM t_key_macro_data)"),
+            "311");
+
+  // The factory reset reopens the file it already holds and wipes it, with
+  // the table of another model's schema this file happens to hold.
+  ASSERT_EQ(raw.Exec("CREATE TABLE t_musiclayer_data(id INTEGER PRIMARY KEY AUTOINCREMENT, v INTEGER);"
+                     "INSERT INTO t_musiclayer_data(v) VALUES (1)"),
+            SQLITE_OK);
+  EXPECT_EQ(store.OpenAndWipe(data.folder(), u"m"), StoreWrite::kStored);
   EXPECT_TRUE(store.IsOpen());
-  {
-    RawDb raw(data.DbPath("m"));
-    for (const auto& [table, columns] : kColumns) EXPECT_EQ(raw.One("SELECT count(*) FROM " + table), "0") << table;
-    EXPECT_EQ(raw.One("SELECT count(*) FROM sqlite_sequence"), "0");
-  }
+  for (const auto& [table, columns] : kColumns) EXPECT_EQ(raw.One("SELECT count(*) FROM " + table), "0") << table;
+  EXPECT_EQ(raw.One("SELECT count(*) FROM t_musiclayer_data"), "0");
+  EXPECT_EQ(raw.One("SELECT count(*) FROM sqlite_sequence"), "0");
   EXPECT_EQ(store.AddProfile(info), 1);
   EXPECT_EQ(store.AddMacro(u"again"), 1);
 }

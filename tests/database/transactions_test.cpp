@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -129,7 +130,7 @@ TEST_F(StoreTransaction, AFailureHalfWayKeepsWhatWasStored) {
   struct Case {
     const char* name;
     const char* trigger;  // refuses one statement half-way
-    bool (*action)(ProfileDatabase&);
+    std::function<bool(ProfileDatabase&)> action;
   };
   const Case cases[] = {
       {"seeding", "BEFORE INSERT ON t_configdata WHEN NEW.profile = 3", [](ProfileDatabase& s) {
@@ -137,12 +138,19 @@ TEST_F(StoreTransaction, AFailureHalfWayKeepsWhatWasStored) {
        }},
       {"activation", "BEFORE UPDATE ON t_profile_data WHEN NEW.status = 1 AND NEW.profile = 4",
        [](ProfileDatabase& s) { return s.SetActiveProfile(4); }},
+      {"wiping", "BEFORE DELETE ON t_profile_data WHEN OLD.profile = 3",
+       [](ProfileDatabase& s) { return s.WipeAll(); }},
+      {"a wipe and the profiles it starts with", "BEFORE INSERT ON t_configdata WHEN NEW.profile = 3",
+       [this](ProfileDatabase& s) {
+         return s.OpenAndWipe(data_.folder(), u"model", [&] { return s.SeedDefaultProfiles(); }) == StoreWrite::kStored;
+       }},
   };
   for (const Case& c : cases) {
     store_.WipeAll();
-    if (std::string(c.name) == "activation") {
+    if (std::string(c.name) != "seeding") {
       ASSERT_TRUE(store_.SeedDefaultProfiles());
       ASSERT_TRUE(store_.SetActiveProfile(2));
+      ASSERT_GT(store_.SaveKeyAssignment(Key(3, 1, 4)), 0);
     }
     RawDb raw = Raw();
     const std::string before = Dump(raw);

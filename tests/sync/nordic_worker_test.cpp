@@ -354,7 +354,10 @@ TEST_F(NordicTest, SilentOrVanishingMouse) {
   // The failed exchange's own waits (16 + 200 + 200 + 100 ms), 100 ms, the next flush read.
   EXPECT_EQ(writes[2].time - writes[1].time, 716u);
   EXPECT_EQ(writes[2].bytes, writes[1].bytes);
-  EXPECT_FALSE(worker_->WriteKeyMapsNordic());
+  const std::optional<StoreSnapshot> buttons =
+      ReadStoreSnapshot(db_, {.keyProfiles = {1}, .events = SnapshotParts::kAssignedMacros});
+  ASSERT_TRUE(buttons.has_value());
+  EXPECT_FALSE(worker_->WriteKeyMapsNordic(*buttons));
   EXPECT_FALSE(worker_->PollAfterWriteNordic());
   // Apply to a mouse that does not answer is told as a failure.
   worker_->ClearUi();

@@ -68,6 +68,15 @@ class WriterTest : public WorkerTest {
     db_.SetConfigValue(1, u"report_rate", u"3");
   }
 
+  // The factory reset as its button runs it: the store reset on the window's
+  // side, then the worker's step. What the store said of it.
+  StoreWrite RunFactoryReset() {
+    const StoreWrite wrote = worker_->QueueFactoryReset(folder_.folder(), u"TestMouse");
+    worker_->ThreadStep();
+    worker_->RunUi();
+    return wrote;
+  }
+
   // Runs `task` as its button or notice would, by a worker just started with
   // the store owed or not, on a mouse that holds none of the choices (behind
   // `model` when one is given).
@@ -86,7 +95,11 @@ class WriterTest : public WorkerTest {
     }
     sim::ClearLog();
     worker_->ClearUi();
-    task == kCmdWriteAll || task == kCmdRestoreDefaults ? RunBusy(task) : Run(task);
+    if (task == kCmdFactoryReset) {
+      RunFactoryReset();
+    } else {
+      task == kCmdWriteAll || task == kCmdRestoreDefaults ? RunBusy(task) : Run(task);
+    }
   }
   bool Owed(platform::UserStore& users) {
     return users.ReadValue(TestWorker::kUserStoreKey, "OwedWrite101").has_value();
@@ -208,7 +221,7 @@ TEST_F(WriterTest, AFailedWriteIsNeverReportedAsDone) {
     worker_->Scan();
     sim::SetFaults(path_, c.faults);
     worker_->ClearUi();
-    c.code == kCmdFactoryReset ? Run(c.code) : RunBusy(c.code);
+    c.code == kCmdFactoryReset ? (void)RunFactoryReset() : RunBusy(c.code);
     const auto ui = worker_->Ui();
     EXPECT_EQ(std::count(ui.begin(), ui.end(), c.told), 1);
     EXPECT_EQ(std::count_if(ui.begin(), ui.end(), [](const std::string& e) { return e.rfind("worker ", 0) == 0; }), 1);
@@ -363,7 +376,19 @@ TEST_F(WriterTest, RestoreDefaultsSendsMapsSettingsAndLightZero) {
   worker_->currentProfile = 3;
   db_.SetConfigValue(3, u"light_mode", u"4");
   worker_->lightMode = 4;
+  // The window resets the profile's rows, light mode 0 among them, before it
+  // queues the restore; the worker only sends them and stores nothing.
+  ASSERT_TRUE(db_.ResetConfig(3));
+  int stores = 0;
+  db_.SetAuthorizer(
+      [](void* count, int action, const char*, const char*, const char*, const char*) {
+        if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) ++*static_cast<int*>(count);
+        return SQLITE_OK;
+      },
+      &stores);
   RunBusy(kCmdRestoreDefaults);
+  db_.SetAuthorizer(nullptr, nullptr);
+  EXPECT_EQ(stores, 0);
   std::vector<uint8_t> commands;
   for (const sim::LogEntry& e : sim::Writes(path_)) commands.push_back(e.bytes[2]);
   EXPECT_EQ(commands, (std::vector<uint8_t>{0x09, 0x09, 0x09, 0x09, 0x09, 0x0F, 0x22, 0x23, 0x21}));
@@ -382,18 +407,51 @@ TEST_F(WriterTest, ResetKeyMapAndFactoryReset) {
   reset[4] = 0x07 + 3 + 2;
   EXPECT_EQ(Sent(0x09).back(), reset);
 
+  // Light 0, rate 4, six stages, stage 2, DPI 800 1200 2400 3600 6400 10000, the six
+  // colours, five zeros, scroll 0, lift-off 1, sensor bits 0x30, response 8, sleep 20, e-sports 1.
+  const sim::SettingsBlock factory = {
+      0x00, 0x04, 0x06, 0x02,
+      0x20, 0x03, 0xB0, 0x04, 0x60, 0x09, 0x10, 0x0E, 0x00, 0x19, 0x10, 0x27,
+      0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x80, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
+      0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x01, 0x30, 0x08, 0x14, 0x01};
+  // The user's choices on the mouse and in the store, then profile 4 in use.
+  StoreTheChoices(u"5");
+  worker_->currentProfile = 1;
+  Run(kCmdWriteAll);
+  ASSERT_NE(mouse_->SettingsBlock(0), factory);
+  worker_->currentProfile = 4;
+  db_.SetActiveProfile(4);
   sim::ClearLog();
   worker_->ClearUi();
-  db_.SetActiveProfile(4);  // the reset's writes go to the store's active profile
-  Run(kCmdFactoryReset);
+  EXPECT_EQ(RunFactoryReset(), StoreWrite::kStored);
   std::vector<uint8_t> commands;
   for (const sim::LogEntry& e : sim::Writes(path_)) commands.push_back(e.bytes[2]);
   EXPECT_EQ(commands, (std::vector<uint8_t>{0x0D, 0x0D, 0x10, 0x09, 0x09, 0x09, 0x09, 0x09, 0x0F, 0x21, 0x30}));
-  EXPECT_EQ(Config(4, u"report_rate"), u"4");
   EXPECT_EQ(worker_->Ui(), (std::vector<std::string>{"LoadProfileList", "FillKeyCombos", "ShowKeyAssignments",
                                                      "LoadMacroList", "LoadPerformancePage", "battery 80 0",
                                                      "EventKeys hidden", "EventEdit hidden",
                                                      "RestoreWindowsMouseDefaults"}));
+
+  // The store holds five fresh profiles, the first in use with the reset's
+  // rate and light mode, and no macros or buttons; the mouse holds the same.
+  EXPECT_EQ(worker_->currentProfile.load(), 1);
+  EXPECT_EQ(db_.GetActiveProfile(), 1);
+  EXPECT_EQ(Config(1, u"report_rate"), u"4");
+  EXPECT_EQ(Config(1, u"light_mode"), u"0");
+  EXPECT_EQ(Config(4, u"light_mode"), u"1");
+  std::vector<ProfileInfo> profiles;
+  EXPECT_EQ(db_.LoadProfiles(profiles), 5);
+  std::vector<MacroInfo> macros;
+  EXPECT_EQ(db_.LoadMacros(macros), 0);
+  for (int p = 1; p <= 5; ++p) {
+    std::vector<KeyAssignment> keys;
+    EXPECT_EQ(db_.LoadKeyAssignments(p, 0, keys), 0) << p;
+    EXPECT_EQ(mouse_->KeyMap(p - 1), sim::DefaultKeyMap()) << p;
+  }
+  EXPECT_EQ(mouse_->SettingsBlock(0), factory);
+  EXPECT_EQ(mouse_->LightMode(), 0);
+  EXPECT_TRUE(sim::DecodeMacroImage(mouse_->MacroImage()).empty());
 }
 
 TEST_F(WriterTest, UnpluggedDuringWriteAllEndsTheCommand) {
@@ -500,12 +558,14 @@ TEST_F(WriterTest, AWriteAllCutShortIsFinishedWhenTheMouseComesBack) {
 
 // However far a task had read the store when it stopped answering, nothing
 // of the store reaches the mouse, the store stays owed, and the next arrival
-// with the store answering writes it; the rows never change. A task that
-// sends no whole store tells the silence itself.
+// with the store answering writes it, the user's light mode and sleep time
+// among the rest; the rows never change. A task that sends no whole store
+// tells the silence itself.
 TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
   platform::UserStore users(folder_.folder() + "registry.ini");
   ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
-  StoreTheChoices(u"0");  // a restore of the defaults then changes no row
+  StoreTheChoices(u"5");
+  db_.SetConfigValue(1, u"sleep_light", u"30");
   const std::string chosen = Dump();
   const struct {
     const char* name;
@@ -527,8 +587,10 @@ TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
       {"restore defaults, at the key map of profile 3", kCmdRestoreDefaults, "t_key_macro_data", 3,
        "worker unread 2", true},
       {"restore defaults, at the settings", kCmdRestoreDefaults, "t_configdata", 1, "worker unread 2", true},
-      {"the light mode", kCmdWriteLighting, "t_configdata", 1, "store unanswered", false},
-      {"the stage", kCmdWriteCurrentDpi, "t_configdata", 1, "store unanswered", false},
+      {"the light mode", kCmdWriteLighting, "t_configdata", 1, "store unanswered", true},
+      {"the stage", kCmdWriteCurrentDpi, "t_configdata", 1, "store unanswered", true},
+      {"the rate, late in its settings rows", kCmdWriteReportRate, "t_configdata", 20, "store unanswered", true},
+      {"the settings block", kCmdWriteSettings, "t_configdata", 3, "store unanswered", true},
       {"the owed write on arrival, at the key map of profile 2", kCmdDeviceArrived, "t_key_macro_data", 2,
        "store unanswered", true},
   };
@@ -548,7 +610,11 @@ TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
     sim::Replug(path_);
     Run(kCmdDeviceArrived);
     ExpectTheKeyMapsOfTheChoices(*mouse_);
-    EXPECT_EQ(mouse_->SettingsBlock(0).value()[3], 4);
+    const sim::SettingsBlock block = mouse_->SettingsBlock(0).value();
+    EXPECT_EQ(block[0], 5);
+    EXPECT_EQ(block[3], 4);
+    EXPECT_EQ(block[43], 30);
+    EXPECT_EQ(mouse_->LightMode(), 5);
     EXPECT_EQ(mouse_->ReportRate(), 3);
     EXPECT_EQ(sim::DecodeMacroImage(mouse_->MacroImage()).size(), 2u);
     EXPECT_FALSE(Owed(users));
@@ -567,27 +633,99 @@ TEST_F(WriterTest, AStoreThatStopsAnsweringSendsNothingAndStaysOwed) {
   EXPECT_FALSE(Owed(users));
 }
 
+class ReceiverWriterTest : public WriterTest {
+ protected:
+  void SetUp() override { SetUpWith(kModeReceiver); }
+  // The mouse leaves its receiver and comes back, each seen by an idle step.
+  void AwayAndBack() {
+    for (bool connected : {false, true}) {
+      ASSERT_TRUE(sim::ConnectMouse(path_, connected));
+      worker_->lastPollTick = (*clock_).Now() - 1000;
+      worker_->ThreadStep();
+      worker_->RunUi();
+    }
+  }
+};
+
+// The owed write a receiver's mouse coming back runs on an idle step judges
+// its own reads: an earlier command's silence neither keeps a whole write
+// owed nor is told again, and a silence it meets itself is told once and
+// leaves the store owed.
+TEST_F(ReceiverWriterTest, TheOwedWriteOfAMouseComingBackJudgesItsOwnReads) {
+  platform::UserStore users(folder_.folder() + "registry.ini");
+  ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
+  worker_->userStore = &users;
+  worker_->deviceDataLoaded = 1;
+  StoreTheChoices(u"5");
+  const std::string chosen = Dump();
+  StoreSilence silence(db_);
+  const struct {
+    const char* name;
+    const char* table;  // where the store falls silent on the way back; none: it answers
+    bool owed;
+    size_t told;
+  } rows[] = {
+      {"the store answers", nullptr, false, 0},
+      {"silent at the key map of profile 2", "t_key_macro_data", true, 1},
+      {"silent at the settings", "t_configdata", true, 1},
+      {"the store answers again", nullptr, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A light mode the silent store kept from the mouse: owed.
+    silence.At("t_configdata", 1);
+    Run(kCmdWriteLighting);
+    silence.Answer();
+    ASSERT_TRUE(Owed(users));
+    mouse_ = std::make_shared<sim::StandardMouse>();
+    sim::InstallModel(mouse_);
+    sim::ClearLog();
+    worker_->ClearUi();
+    if (row.table != nullptr) silence.At(row.table, row.table == std::string("t_key_macro_data") ? 2 : 1);
+    AwayAndBack();
+    EXPECT_EQ(worker_->deviceReady.load(), 1);
+    EXPECT_EQ(silence.Fell(), row.table != nullptr);
+    silence.Answer();
+    EXPECT_EQ(Owed(users), row.owed);
+    EXPECT_EQ(worker_->Count("store unanswered"), row.told);
+    EXPECT_EQ(Dump(), chosen);
+    if (row.owed) {
+      EXPECT_EQ(StoreReportsSent(path_), "");
+    } else {
+      ExpectTheKeyMapsOfTheChoices(*mouse_);
+      EXPECT_EQ(mouse_->LightMode(), 5);
+      EXPECT_EQ(mouse_->ReportRate(), 3);
+    }
+  }
+}
+
 // The same promise over seeded random runs: whatever the task, and wherever
 // the store stops answering or another program locks it, the mouse gets
-// either nothing of the store or all that a clean run of the task sends, and
-// a write of the store stays owed exactly when it sent nothing.
-// TGM_STORE_SEED repeats one seed.
+// either nothing of the store or all that a clean run of the task sends. A
+// task that sent nothing stays owed, and the next arrival with the store
+// answering gives the mouse the whole store; a factory reset the store
+// refused owes nothing, as it changed nothing. TGM_STORE_SEED repeats one seed.
 TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
   platform::UserStore users(folder_.folder() + "registry.ini");
   ASSERT_EQ(users.CreateKey(TestWorker::kUserStoreKey), platform::KeyStatus::kCreated);
   StoreTheChoices(u"0");
-  db_.SetConfigValue(1, u"report_rate", u"4");  // what a factory reset stores: no task changes a row
   const std::string chosen = Dump();
   const int tasks[] = {kCmdWriteAll,        kCmdRestoreDefaults, kCmdFactoryReset,  kCmdWriteLighting,
                        kCmdWriteCurrentDpi, kCmdWriteReportRate, kCmdWriteSettings, kCmdDeviceArrived};
   const char* tables[] = {"t_macro_data", "t_macrorecord", "t_key_macro_data", "t_configdata"};
   std::map<int, std::string> clean;
   std::map<int, size_t> writes;
+  std::string factory;  // the store a factory reset leaves
   for (int task : tasks) {
     RunTask(task, task == kCmdDeviceArrived, users);
     clean[task] = MouseHolds(*mouse_);
     writes[task] = sim::Writes(path_).size();
+    if (task != kCmdFactoryReset) continue;
+    factory = Dump();
+    StoreTheChoices(u"0");  // the wipe restarted the ids: the same rows again
+    ASSERT_EQ(Dump(), chosen);
   }
+  ASSERT_NE(factory, chosen);
   const char* fixed = std::getenv("TGM_STORE_SEED");
   const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
   std::mt19937 random(seed);
@@ -597,8 +735,6 @@ TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
     const int task = tasks[random() % std::size(tasks)];
     SCOPED_TRACE("TGM_STORE_SEED=" + std::to_string(seed) + " run " + std::to_string(i) + " task " +
                  std::to_string(task));
-    const bool writesStore = task == kCmdWriteAll || task == kCmdRestoreDefaults || task == kCmdFactoryReset ||
-                             task == kCmdDeviceArrived;
     const unsigned fault = random() % 3;  // none, the store stops answering, another program locks it
     silence.Answer();
     if (fault == 1) silence.At(tables[random() % std::size(tables)], 1 + static_cast<int>(random() % 6));
@@ -614,9 +750,19 @@ TEST_F(WriterTest, NoTaskEverSendsAValueTheStoreDidNotGiveInRandomRuns) {
     } else {
       EXPECT_EQ(MouseHolds(*mouse_), clean[task]);
     }
-    EXPECT_EQ(Owed(users), writesStore && fell);
+    EXPECT_EQ(Owed(users), fell && task != kCmdFactoryReset);
     if (locker) locker->Release();
     silence.Answer();
+    if (task == kCmdFactoryReset && !fell) {
+      ASSERT_EQ(Dump(), factory);
+      StoreTheChoices(u"0");
+    }
+    ASSERT_EQ(Dump(), chosen);
+    if (!Owed(users)) continue;
+    sim::Replug(path_);
+    Run(kCmdDeviceArrived);
+    EXPECT_EQ(MouseHolds(*mouse_), clean[kCmdDeviceArrived]);
+    EXPECT_FALSE(Owed(users));
     ASSERT_EQ(Dump(), chosen);
   }
   EXPECT_GT(silenced, 20);  // the run reached both faults often

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <fstream>
 #include <cmath>
 
 #include <QLineEdit>
@@ -1100,15 +1101,131 @@ TEST_F(MainWindowTest, FactoryResetIsRefusedWithoutAReadyMouseAndOverBluetooth) 
   EXPECT_EQ(db_.Path(), dataFolder_ + "db/TGM1_data_qel.db");
 }
 
-TEST_F(MainWindowTest, ConfirmedFactoryResetWipesTheModelsDatabaseAndQueuesTheRewrite) {
-  Assign(2, 1, 11);
-  sim::AddWiredMouse(kVid, kWiredPid);
-  TestWindow& w = MakeWindow();
+// The window's mouse rows name the model "TGM1", whose file the reset wipes; then a scan.
+void ScanTheModelToReset(TestWindow& w) {
   DeviceModeInfo mouse;
   mouse.device_type = 101;
   mouse.device_attr = u"TGM1";
   w.mouseRows = {mouse};
   w.ScanDevices();
+}
+
+// Every row of the store's tables, as another program reads them.
+std::string AllRows(const std::string& file) {
+  sqlite3* raw = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) out = "cannot open";
+  for (const char* table : {"t_configdata", "t_profile_data", "t_key_macro_data", "t_key_otherdata", "t_macro_data",
+                            "t_macrorecord", "t_light_data", "t_key_light_data", "sqlite_sequence"}) {
+    out += std::string(table) + ":\n";
+    const int rc = sqlite3_exec(
+        raw, (std::string("SELECT * FROM ") + table).c_str(),
+        [](void* text, int columns, char** values, char**) {
+          std::string& rows = *static_cast<std::string*>(text);
+          for (int i = 0; i < columns; ++i) rows += std::string(values[i] ? values[i] : "<null>") + "|";
+          rows += "\n";
+          return 0;
+        },
+        &out, nullptr);
+    if (rc != SQLITE_OK) out += "unreadable\n";
+  }
+  sqlite3_close(raw);
+  return out;
+}
+
+int DenyUpdatesOfSettingsRows(void*, int action, const char* table, const char*, const char*, const char*) {
+  return action == SQLITE_UPDATE && table != nullptr && std::string_view(table) == "t_configdata" ? SQLITE_DENY
+                                                                                                 : SQLITE_OK;
+}
+
+// A factory reset the store refuses, at the wipe or at the reset's own rows,
+// whatever the cause, does nothing: nothing is queued, every row stays as it
+// was, and one box titled 670 gives the cause, after the words of an
+// unfinished reset where the wipe itself went through. Pressed again once the
+// store takes it, it resets the store and the mouse.
+TEST_F(MainWindowTest, AFactoryResetTheStoreRefusesDoesNothingAndCanBePressedAgain) {
+  const std::string path = sim::AddWiredMouse(kVid, kWiredPid);
+  TestWindow& w = MakeWindow();
+  ScanTheModelToReset(w);
+  const std::string file = db_.Path();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(raw, sqlite3_close);
+  auto exec = [&](const char* sql) { EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  auto readFile = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string junk(8192, 'x');
+  std::string good;  // the file's bytes while a damaged one stands in for it
+  const struct {
+    const char* name;
+    std::function<void()> refuse;
+    std::function<void()> allow;
+    std::u16string text;
+  } rows[] = {
+      {"another program writing the file", [&] { exec("BEGIN IMMEDIATE"); }, [&] { exec("ROLLBACK"); },
+       GetLangText(219)},
+      {"another program holding the file", [&] { exec("BEGIN EXCLUSIVE"); }, [&] { exec("ROLLBACK"); },
+       GetLangText(219)},
+      {"the reset's rate kept out as by another program",
+       [&] { db_.SetAuthorizer(DenyUpdatesOfSettingsRows, nullptr); }, [&] { db_.SetAuthorizer(nullptr, nullptr); },
+       GetLangText(221) + u"\n" + GetLangText(219)},
+      {"the reset's rate refused by the file",
+       [&] { exec("CREATE TRIGGER refuse BEFORE UPDATE ON t_configdata BEGIN SELECT RAISE(ABORT, 'full'); END"); },
+       [&] { exec("DROP TRIGGER refuse"); }, GetLangText(221) + u"\n" + GetLangText(215)},
+      {"a damaged file",
+       [&] {
+         good = readFile();
+         db_.Close();
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << junk;
+       },
+       [&] {
+         EXPECT_EQ(readFile(), junk);  // left as it is
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
+       },
+       GetLangText(220) + u"\n" + ShownPath(file)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Assign(2, 1, 11);
+    ASSERT_TRUE(db_.SetConfigValue(1, u"report_rate", u"2"));
+    ASSERT_TRUE(db_.SetConfigValue(1, u"light_mode", u"5"));
+    mouse_ = std::make_shared<sim::StandardMouse>();
+    sim::InstallModel(mouse_);
+    const std::string before = AllRows(file);
+    ModalDriver driver;
+    row.refuse();
+    EXPECT_EQ(w.OnMessage(271, kEventClick, 0, 0), 1);
+    EXPECT_EQ(w.workQueue.Size(), 0u);
+    ASSERT_EQ(driver.boxes.size(), 2u);
+    EXPECT_EQ(driver.boxes[1], (Box{row.text, GetLangText(670), kMessageBoxOk}));
+    row.allow();
+    EXPECT_EQ(AllRows(file), before);
+
+    // Pressed again with the store taking it.
+    sim::ClearLog();
+    EXPECT_EQ(w.OnMessage(271, kEventClick, 0, 0), 1);
+    ASSERT_EQ(w.workQueue.Size(), 1u);
+    w.ThreadStep();  // the worker's step, here on the test's thread
+    QApplication::processEvents();
+    EXPECT_EQ(driver.boxes.size(), 3u);  // its confirmation alone
+    EXPECT_EQ(KeyRows(2), 0u);
+    EXPECT_EQ(Config(1, u"report_rate"), u"4");
+    EXPECT_EQ(Config(1, u"light_mode"), u"0");
+    std::vector<uint8_t> commands;
+    for (const sim::LogEntry& e : sim::Writes(path)) commands.push_back(e.bytes[2]);
+    EXPECT_EQ(commands, (std::vector<uint8_t>{0x0D, 0x0D, 0x10, 0x09, 0x09, 0x09, 0x09, 0x09, 0x0F, 0x21, 0x30}));
+    EXPECT_EQ(mouse_->SettingsBlock(0).value()[1], 4);
+    EXPECT_EQ(mouse_->LightMode(), 0);
+  }
+}
+
+TEST_F(MainWindowTest, ConfirmedFactoryResetWipesTheModelsDatabaseAndQueuesTheRewrite) {
+  Assign(2, 1, 11);
+  sim::AddWiredMouse(kVid, kWiredPid);
+  TestWindow& w = MakeWindow();
+  ScanTheModelToReset(w);
   ModalDriver driver;
   driver.answers = {false};
   EXPECT_EQ(w.OnMessage(271, kEventClick, 0, 0), 1);
@@ -1120,6 +1237,9 @@ TEST_F(MainWindowTest, ConfirmedFactoryResetWipesTheModelsDatabaseAndQueuesTheRe
   EXPECT_EQ(driver.boxes[1], LangBox(671, 670, kMessageBoxConfirmCancel));
   EXPECT_EQ(db_.Path(), dataFolder_ + "db/TGM1_data_qel.db");
   EXPECT_EQ(KeyRows(2), 0u);
+  EXPECT_EQ(Config(1, u"report_rate"), u"4");
+  EXPECT_EQ(Config(1, u"light_mode"), u"0");
+  EXPECT_EQ(w.currentProfile.load(), 1);
   EXPECT_EQ(Drain(w.workQueue), std::vector<int>{16});
   EXPECT_EQ(w.busyDialog, nullptr);
 }
