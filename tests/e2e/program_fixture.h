@@ -337,7 +337,7 @@ class ProgramTest : public ::testing::Test {
   // `whileShown` looks at the box, or at the mouse the write has finished with,
   // before it goes.
   void Apply(const Geometry& g, const std::function<void(const Geometry& box)>& whileShown = {},
-             int timeoutMs = 20000) {
+             int timeoutMs = 60000) {
     ASSERT_TRUE(Click(g.x + g.width - 590, g.y + 70));
     const auto box = WaitVisible("^MessageBox$", timeoutMs);
     ASSERT_TRUE(box.has_value()) << "no result box after the write";

@@ -287,6 +287,7 @@ struct ProgramSetup {
   std::string dropIn;      // ".../sim/libtgm_sim_hidapi.so"
   std::string simSetup = "wired";
   bool trace = true;
+  std::string reportLog;  // where the simulated mouse logs every report; none when empty
 };
 
 // The environment the program runs in: only the sandbox's folders, the
@@ -307,6 +308,7 @@ inline std::vector<std::string> ProgramEnvironment(const ProgramSetup& setup, co
       "GSETTINGS_BACKEND=keyfile",
   };
   if (setup.trace) overrides.push_back("TGM_TRACE=1");
+  if (!setup.reportLog.empty()) overrides.push_back("TGM_SIM_LOG=" + setup.reportLog);
   return Environment(overrides, {"TGM_TRACE", "TGM_SIM_LOG", "WAYLAND_DISPLAY", "XAUTHORITY"});
 }
 
