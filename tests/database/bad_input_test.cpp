@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -300,6 +300,32 @@ TEST(BadInput, AReadOnlyFolderKeepsWhatIsStored) {
   EXPECT_GE(store.LoadProfiles(profiles), 1);
 }
 
+// SQLite's default file system layer, with the sleeps taken through it
+// counted, for the connections opened while it is in place: a connection
+// that waits for another's lock (a busy time-out or handler) sleeps.
+class CountedSleeps {
+ public:
+  CountedSleeps() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "tgm-counted-sleeps";
+    vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+      ++count_;
+      return base_->xSleep(base_, microseconds);
+    };
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CountedSleeps() { sqlite3_vfs_unregister(&vfs_); }
+  CountedSleeps(const CountedSleeps&) = delete;
+  CountedSleeps& operator=(const CountedSleeps&) = delete;
+  int Count() const { return count_.load(); }
+
+ private:
+  static inline sqlite3_vfs* base_ = nullptr;
+  static inline std::atomic<int> count_{0};
+  sqlite3_vfs vfs_{};
+};
+
 class LockedFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -320,6 +346,7 @@ class LockedFile : public ::testing::Test {
   }
 
   TempDataFolder data_;
+  CountedSleeps sleeps_;  // before the store, which opens through it
   ProfileDatabase store_;
   KeyAssignment key_;
   int macro_ = 0;
@@ -359,6 +386,7 @@ TEST_F(LockedFile, AnotherWritersExclusiveLockGivesFailureAtOnce) {
   EXPECT_EQ(ReadEverything(store_, macro_), unlocked);
   RawDb other(data_.DbPath("model"));
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+  const int sleeps = sleeps_.Count();
   // No answer is no row: nothing read, and the getter's value emptied.
   auto expectNoAnswer = [&] {
     for (const auto& [read, shown] : ReadEverything(store_, macro_)) {
@@ -368,7 +396,6 @@ TEST_F(LockedFile, AnotherWritersExclusiveLockGivesFailureAtOnce) {
   };
   expectNoAnswer();
 
-  const auto start = std::chrono::steady_clock::now();
   std::u16string value;
   EXPECT_FALSE(store_.GetConfigValue(1, u"report_rate", value));
   EXPECT_FALSE(store_.SetConfigValue(1, u"report_rate", u"4"));
@@ -386,7 +413,7 @@ TEST_F(LockedFile, AnotherWritersExclusiveLockGivesFailureAtOnce) {
   ProfileDatabase second;
   EXPECT_TRUE(second.Open(data_.folder(), u"model"));
   EXPECT_EQ(second.GetActiveProfile(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(sleeps_.Count(), sleeps) << "the store waited for the other writer's lock";
 
   ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
   EXPECT_EQ(Get(u"report_rate"), u"2");

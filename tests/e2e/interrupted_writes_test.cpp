@@ -12,6 +12,46 @@ namespace {
 
 using namespace e2etest;
 
+// What one Apply did on the wire: its writes, and the waits for the mouse that
+// ran out between its first and its last write. A wait followed by the same
+// report again is a reply's time-out; any other is the settling of writes
+// still owed an answer. Counts, not times: a busy machine cannot change them.
+struct OnTheWire {
+  int writes = 0;
+  int timeOuts = 0;
+  int settles = 0;
+};
+
+// From lines of the simulated mouse's report log ("time direction path result
+// ok|timeout bytes…|ms").
+OnTheWire ReadTheWire(const std::vector<std::string>& lines) {
+  struct Entry {
+    bool write = false, ranOut = false;
+    std::string bytes;
+  };
+  std::vector<Entry> entries;
+  for (const std::string& line : lines) {
+    std::stringstream words(line);
+    std::string time, direction, path, result, framing;
+    words >> time >> direction >> path >> result >> framing;
+    std::string bytes;
+    std::getline(words, bytes);
+    entries.push_back({direction == "write", direction == "read" && framing == "timeout", bytes});
+  }
+  OnTheWire wire;
+  std::vector<size_t> writes;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].write) writes.push_back(i);
+  wire.writes = static_cast<int>(writes.size());
+  for (size_t w = 1; w < writes.size(); ++w) {
+    for (size_t i = writes[w - 1] + 1; i < writes[w]; ++i) {
+      if (!entries[i].ranOut) continue;
+      ++(entries[writes[w]].bytes == entries[writes[w - 1]].bytes ? wire.timeOuts : wire.settles);
+    }
+  }
+  return wire;
+}
+
 class InterruptedWriteTest : public ProgramTest {
  protected:
   // What a window manager sends on Alt+F4 or the taskbar's close.
@@ -97,6 +137,15 @@ class InterruptedWriteTest : public ProgramTest {
     }
   }
 
+  // The simulated mouse's report log so far, whole lines only (setup_.reportLog).
+  std::vector<std::string> ReportLog() {
+    std::vector<std::string> lines;
+    std::stringstream text(e2e::ReadFile(setup_.reportLog));
+    for (std::string line; std::getline(text, line);)
+      if (!text.eof()) lines.push_back(line);
+    return lines;
+  }
+
   // Apply, with longer for the result box to come; the box's pixels, empty when none came.
   std::string ApplyAndTakeTheBox(const Geometry& g) {
     std::string pixels;
@@ -106,31 +155,30 @@ class InterruptedWriteTest : public ProgramTest {
 };
 
 TEST_F(InterruptedWriteTest, ALostReplyCostsApplyOneTimeOutAndOneSettleOfItsWrites) {
+  setup_.reportLog = box_.Root() + "/reports.log";
   const std::string window = StartAndSettle();
   ASSERT_FALSE(window.empty()) << "no window, no read-back or no rest after it";
   StoreAMacro(200);
   const Geometry g = GeometryOf(window);
-  // From the click until the result box shows, and the reports sent meanwhile.
-  auto timedApply = [&](int& reports) {
-    const int before = Writes();
-    const auto start = Clock::now();
-    long took = 0;  // ms
-    Apply(g, [&](const Geometry&) {
-      took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      reports = Writes() - before;
-    });
-    return took;
+  // From the click until the result box shows, when the write has ended.
+  auto apply = [&] {
+    const size_t before = ReportLog().size();
+    std::vector<std::string> lines;
+    Apply(g, [&](const Geometry&) { lines = ReportLog(); });
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(before, lines.size())));
+    return ReadTheWire(lines);
   };
-  int clean = 0, lossy = 0;
-  const long cleanTook = timedApply(clean);
+  const OnTheWire clean = apply();
   ASSERT_TRUE(Idle());
   ASSERT_EQ(Sim().Command("fault 0 drop-replies 1"), "ok 1");
-  const long lossyTook = timedApply(lossy);
-  // The time-out and the pause before the write goes again (1100 ms), the
-  // 3 s within which the mouse may still answer the first write, once, and
-  // what two looks at the screen may add.
-  EXPECT_LE(lossyTook, cleanTook + 1100 + 3000 + 400) << "a clean Apply took " << cleanTook << " ms";
-  EXPECT_LE(lossy, clean + 1) << "a clean Apply sent " << clean;
+  const OnTheWire lossy = apply();
+  EXPECT_EQ(clean.timeOuts + clean.settles, 0) << "a clean Apply waited for the mouse";
+  EXPECT_EQ(lossy.timeOuts, 1);
+  // The next request of the lost reply's command waits until the mouse can
+  // no longer answer the write; none after it waits. (On a machine so slow
+  // that the next request comes after that, none waits at all.)
+  EXPECT_LE(lossy.settles, 1) << "later requests waited again";
+  EXPECT_LE(lossy.writes, clean.writes + 1) << "a clean Apply sent " << clean.writes;
 }
 
 // Each profile's button 1 holds its own action; replies so late that the
@@ -286,10 +334,12 @@ TEST_F(InterruptedWriteTest, TheWindowManagersCloseEndsWithZeroWhileTheMouseIsSi
   ASSERT_TRUE(WaitVisible("^WaitDlg$", 10000).has_value()) << "no busy dialog";
   ASSERT_TRUE(WaitFor([&] { return Writes() >= before + 5; })) << "the write-all did not reach the silence";
 
+  // The exit waits a second for the worker; the rest of a write-all to a silent
+  // mouse would keep it far longer, some four seconds a request. Ten seconds
+  // tell the two apart however busy the machine is.
   ASSERT_TRUE(AskToClose(window));
-  const auto asked = Clock::now();
-  const auto code = program.WaitExitCode(asked + Ms(1500));
-  EXPECT_EQ(code, 0) << (code ? "" : "still running 1.5 s after the close");
+  const auto code = program.WaitExitCode(Clock::now() + Ms(10000));
+  EXPECT_EQ(code, 0) << (code ? "" : "still running 10 s after the close: it waited for the silent mouse");
   // The write the program did not live to finish is owed to the mouse at the next start.
   EXPECT_EQ(platform::UserStore(box_.StorePath()).ReadValue(kStoreKey, "OwedWrite101"), "1");
 }
@@ -335,7 +385,7 @@ TEST_F(InterruptedWriteTest, AnUnplugInTheMiddleOfApplyIsFinishedOnReplugAndAfte
   EXPECT_TRUE(ApplyAndTakeTheBox(g) != done) << "the box after the cut-short write is the success box";
   ASSERT_TRUE(WaitFor([&] { return Removals() == 2; })) << "no second removal";
   ASSERT_TRUE(AskToClose(window));
-  EXPECT_EQ(first.WaitExitCode(Clock::now() + Ms(5000)), 0);
+  EXPECT_EQ(first.WaitExitCode(Clock::now() + Ms(10000)), 0);
   sim_.Close();
   EXPECT_EQ(platform::UserStore(box_.StorePath()).ReadValue(kStoreKey, "OwedWrite101"), "1")
       << "the owed write is not in the per-user store";

@@ -37,8 +37,9 @@ TEST_F(KeyAssignmentTest, AKeyCapturedInTheDialogReachesTheStoreAndTheMouse) {
 
   // Combo of button 3 on the third row: (110, 320, 380, 360). Its list opens
   // on a click; "Key Combination" is 13 items below the middle button's.
+  const auto shown = Windows();
   ASSERT_TRUE(Click(g.x + 245, g.y + 340));
-  std::this_thread::sleep_for(Ms(300));
+  ASSERT_FALSE(WaitNewWindow(shown).empty()) << "the list did not open";
   for (int i = 0; i < 13; ++i) ASSERT_TRUE(Tap(XK_Down));
   ASSERT_TRUE(Tap(XK_Return));
   const auto dialog = WaitVisible("^MouseKeyConfigDlg$", 10000);

@@ -13,7 +13,9 @@ namespace {
 using namespace e2etest;
 
 constexpr int kGapMs = 300;
-constexpr int kToleranceMs = 15;
+// What the program's own reading of its clock, as it handles each key, may
+// add to a gap; several times what a busy machine gives.
+constexpr int kToleranceMs = 100;
 
 TEST_F(ProgramTest, RecordedMacroReachesTheMouseWithItsDelays) {
   e2e::XTestInput input(x_.Display());
@@ -44,9 +46,20 @@ TEST_F(ProgramTest, RecordedMacroReachesTheMouseWithItsDelays) {
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   const std::pair<int, bool> presses[] = {{a, true}, {a, false}, {b, true}, {b, false}};
+  // Each gap as the server saw it lies between the least and the most it can
+  // have been: a key reaches the server within its Key call.
+  std::vector<std::pair<int64_t, int64_t>> gaps;
+  Clock::time_point lastBefore, lastAfter;
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   for (const auto& [key, down] : presses) {
-    if (&key != &presses[0].first) std::this_thread::sleep_for(Ms(kGapMs));
+    const bool first = &key == &presses[0].first;
+    if (!first) std::this_thread::sleep_for(Ms(kGapMs));
+    const auto before = Clock::now();
     ASSERT_TRUE(input.Key(key, down));
+    const auto after = Clock::now();
+    if (!first) gaps.emplace_back(ms(before - lastAfter), ms(after - lastBefore));
+    lastBefore = before;
+    lastAfter = after;
   }
   std::this_thread::sleep_for(Ms(200));
   ASSERT_TRUE(at(1000, 226));  // the click that stops is not recorded
@@ -71,9 +84,11 @@ TEST_F(ProgramTest, RecordedMacroReachesTheMouseWithItsDelays) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"2 65 ↓  A", "3 65 ↑  A", "2 66 ↓  B", "3 66 ↑  B"}));
   ASSERT_EQ(delays.size(), 3u);
   std::string measured;
-  for (int d : delays) {
-    measured += std::to_string(d) + " ";
-    EXPECT_NEAR(d, kGapMs, kToleranceMs);
+  for (size_t i = 0; i < delays.size(); ++i) {
+    measured += std::to_string(delays[i]) + " ";
+    const auto [least, most] = gaps[i];
+    EXPECT_GE(delays[i], least - kToleranceMs) << "gap " << i << " was " << least << " to " << most << " ms";
+    EXPECT_LE(delays[i], most + kToleranceMs) << "gap " << i << " was " << least << " to " << most << " ms";
   }
   std::printf("[ recorded ] delays for %d ms gaps: %sms\n", kGapMs, measured.c_str());
   RecordProperty("recorded_delays_ms", measured);

@@ -44,8 +44,9 @@ TEST_F(ProgramTest, PagesTakeRealClicksAndApplyTakesThemToTheMouse) {
   EXPECT_TRUE(WaitFor([&] { return row("dpi_group2_value") == "1400"; })) << row("dpi_group2_value");
 
   // The light mode (client R - 380 .. R - 100, 470 .. 506): the last item, sent at once.
+  const auto shown = Windows();
   ASSERT_TRUE(at(g.width - 240, 488));
-  std::this_thread::sleep_for(Ms(300));  // the list opens
+  ASSERT_FALSE(WaitNewWindow(shown).empty()) << "the list did not open";
   ASSERT_TRUE(key("End"));
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(WaitFor([&] { return row("light_mode") == "6"; })) << row("light_mode");
@@ -280,8 +281,9 @@ TEST_F(LargeScreenTest, FrameAtTwoScalesWithAnOpenListAndAFileDialog) {
   picture("frame_scale_1_0.png", g);
 
   // The profile combo at client (200, 160, 380, 200), its list open below it.
+  const auto closed = Windows();
   ASSERT_TRUE(at(290, 180));
-  std::this_thread::sleep_for(Ms(400));
+  ASSERT_FALSE(WaitNewWindow(closed).empty()) << "the list did not open";
   picture("combo_list_open.png", g);
   ASSERT_TRUE(key("Escape"));
 
@@ -294,8 +296,8 @@ TEST_F(LargeScreenTest, FrameAtTwoScalesWithAnOpenListAndAFileDialog) {
       if (std::find(before.begin(), before.end(), id) == before.end()) dialog = id;
     return dialog.has_value();
   })) << "no file dialog";
-  std::this_thread::sleep_for(Ms(400));
-  const Geometry files = GeometryOf(*dialog);
+  Geometry files;  // as the dialog settles into its size
+  WaitFor([&] { return (files = GeometryOf(*dialog)).width >= 800; });
   EXPECT_GE(files.width, 800) << "the detail view's dates are cut";
   picture("file_dialog_open.png", files);
   ASSERT_TRUE(key("Escape"));

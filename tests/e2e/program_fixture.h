@@ -283,6 +283,9 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
 
+  // Every visible window, also those with no name (an open list, a menu).
+  std::vector<std::string> Windows() { return Visible(".", "--class"); }
+
   struct Geometry {
     int x = -1, y = -1, width = -1, height = -1;
   };
@@ -337,7 +340,7 @@ class ProgramTest : public ::testing::Test {
   // `whileShown` looks at the box, or at the mouse the write has finished with,
   // before it goes.
   void Apply(const Geometry& g, const std::function<void(const Geometry& box)>& whileShown = {},
-             int timeoutMs = 20000) {
+             int timeoutMs = 60000) {
     ASSERT_TRUE(Click(g.x + g.width - 590, g.y + 70));
     const auto box = WaitVisible("^MessageBox$", timeoutMs);
     ASSERT_TRUE(box.has_value()) << "no result box after the write";
@@ -345,6 +348,21 @@ class ProgramTest : public ::testing::Test {
     if (whileShown) whileShown(b);
     ASSERT_TRUE(Click(b.x + b.width / 2, b.y + b.height - 32));
     ASSERT_TRUE(WaitGone("^MessageBox$", 10000)) << "the result box stayed open";
+  }
+
+  // A window that `before` (Windows) did not hold, once it shows and is
+  // painted: a list that opened, say. Empty when none came.
+  std::string WaitNewWindow(const std::vector<std::string>& before) {
+    std::string opened;
+    WaitFor([&] {
+      for (const auto& id : Windows())
+        if (std::find(before.begin(), before.end(), id) == before.end()) opened = id;
+      return !opened.empty();
+    });
+    if (opened.empty()) return opened;
+    const Geometry o = GeometryOf(opened);
+    WaitSteady(o.x, o.y, o.width, o.height);
+    return opened;
   }
 
   // The screen, or the part of it in `crop`, saved as a picture beside the

@@ -288,6 +288,7 @@ struct ProgramSetup {
   std::string simSetup = "wired";
   bool trace = true;
   std::vector<std::string> extraEnv;  // "NAME=value" set for the program alone
+  std::string reportLog;  // where the simulated mouse logs every report; none when empty
 };
 
 // The environment the program runs in: only the sandbox's folders, the
@@ -309,6 +310,7 @@ inline std::vector<std::string> ProgramEnvironment(const ProgramSetup& setup, co
   };
   if (setup.trace) overrides.push_back("TGM_TRACE=1");
   overrides.insert(overrides.end(), setup.extraEnv.begin(), setup.extraEnv.end());
+  if (!setup.reportLog.empty()) overrides.push_back("TGM_SIM_LOG=" + setup.reportLog);
   return Environment(overrides, {"TGM_TRACE", "TGM_SIM_LOG", "WAYLAND_DISPLAY", "XAUTHORITY"});
 }
 

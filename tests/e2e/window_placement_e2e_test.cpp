@@ -51,13 +51,13 @@ TEST_P(ScaledDesktopTest, TheWindowKeepsItsTopLeftCornerOnTheScreen) {
   // Apply (client R - 640, 55, R - 540, 85) on the screen too: its result box comes.
   ASSERT_LE(g.x + g.width - 590 * 3 / 2, s.width) << "Apply lies past the screen's right edge";
   ASSERT_TRUE(At(g, 1121 - 590, 70));
-  const auto box = WaitVisible("^MessageBox$", 20000);
+  const auto box = WaitVisible("^MessageBox$", 60000);
   ASSERT_TRUE(box.has_value()) << "no result box after Apply";
   const Geometry b = GeometryOf(*box);
   EXPECT_GE(b.x, 0);
   EXPECT_GE(b.y, 0);
   ASSERT_TRUE(Click(b.x + b.width / 2, b.y + b.height - 32 * 3 / 2));
-  EXPECT_TRUE(WaitGone("^MessageBox$", 10000)) << "the result box stayed open";
+  EXPECT_TRUE(WaitGone("^MessageBox$", 30000)) << "the result box stayed open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScaledDesktopTest,

@@ -97,6 +97,16 @@ void AddLog(State& s, Direction dir, const Node& node, const uint8_t* data, size
   s.log.push_back(std::move(entry));
 }
 
+// A read given `milliseconds` that ran out with nothing: in the log file only,
+// so that a test of a whole program can count the waits that found the mouse
+// silent (a reply's time-out, the settling of writes still owed an answer).
+void LogRanOut(State& s, const Node& node, int milliseconds) {
+  if (s.log_file == nullptr) return;
+  std::fprintf(s.log_file, "%u %s %s 0 timeout %d\n", platform::GetTickCount(), DirectionName(Direction::kRead),
+               node.spec.path.c_str(), milliseconds);
+  std::fflush(s.log_file);
+}
+
 // Every change of an interface's plugged state goes through here.
 bool SetPlugged(State& s, Node& node, bool plugged) {
   if (node.unplugged == !plugged) return false;
@@ -630,7 +640,10 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
       const uint32_t elapsed = now - start;
       uint32_t remaining = std::numeric_limits<uint32_t>::max();
       if (milliseconds > 0) {
-        if (elapsed >= static_cast<uint32_t>(milliseconds)) return 0;
+        if (elapsed >= static_cast<uint32_t>(milliseconds)) {
+          sim::LogRanOut(s, *node, milliseconds);
+          return 0;
+        }
         remaining = static_cast<uint32_t>(milliseconds) - elapsed;
       }
       wait = remaining;

@@ -9,6 +9,7 @@
 #include "device/hid_device_manager.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "sim/held_clock.h"
 #include "sync/work_queue.h"
 
 using namespace synctest;
@@ -75,21 +76,21 @@ TEST_F(WorkerThreadTest, WindowThreadAndWorkerShareStateSafely) {
 }
 
 TEST_F(WorkerThreadTest, TheWindowThreadNeverWaitsForTheIdlePoll) {
-  // The real clock: the idle poll's read really waits out its time-out.
-  platform::SetClock(nullptr);
-  sim::QueueNotification(path_, 0x11, 3, 0, 600);  // read by a poll in the middle of the calls
+  // The worker's poll is held inside its read, waiting for a notification,
+  // while the window thread asks the device manager: no call may wait for it.
+  sim::HeldClock clock;
+  const uint32_t due = platform::GetTickCount() + 600;
+  sim::QueueNotification(path_, 0x11, 3, 0, 600);
   worker_->StartThread();
-  using std::chrono::steady_clock;
-  steady_clock::duration worst{};
-  for (int i = 0; i < 100; ++i) {
-    const auto start = steady_clock::now();
-    EXPECT_EQ(devices_->GetConnectionMode(), kModeWired);
-    worst = std::max(worst, steady_clock::now() - start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_LT(worst, std::chrono::milliseconds(20));
+  ASSERT_EQ(clock.Hold(1), due) << "the worker is not waiting in its poll's read";
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(devices_->GetConnectionMode(), kModeWired);
+  EXPECT_FALSE(clock.Expired()) << "a call waited for the poll's read";
+
+  clock.Advance(600);
+  EXPECT_TRUE(clock.Hold(2).has_value()) << "the worker did not go on";
   EXPECT_EQ(sim::PendingInput(path_), 0u) << "the worker did not poll";
-  worker_->StopThread(0);
+  clock.Release();
+  worker_.reset();  // the clock outlives the worker
 }
 
 }  // namespace

@@ -6,15 +6,15 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 
 #include <QLineEdit>
 #include <QMenu>
 
 #include "../file_rights.h"
 #include "platform/file_read.h"
+#include "sim/held_clock.h"
 #include "uikit/image.h"
 
 using namespace mainwintest;
@@ -589,7 +589,9 @@ TEST_F(MainWindowTest, AStartOnAStoreFileThatIsDamagedOrCannotBeOpenedNamesTheFi
 }
 
 TEST_F(MainWindowTest, EveryWayOutEndsWithZeroWithoutWaitingLongForAStuckWorker) {
-  platform::SetClock(nullptr);  // the silent mouse really keeps the worker waiting
+  // The worker is held inside its write to the silent mouse until the end: a
+  // way out that waited for it would not end while it is held.
+  sim::HeldClock clock;
   const std::string wired = sim::AddWiredMouse(kVid, kWiredPid);
   TestWindow& w = MakeWindow();
   w.ScanDevices();
@@ -609,14 +611,15 @@ TEST_F(MainWindowTest, EveryWayOutEndsWithZeroWithoutWaitingLongForAStuckWorker)
       {"orderly close", [&] { w.CloseDialog(); }},
   };
   for (const auto& [way, leave] : ways) {
-    const auto start = std::chrono::steady_clock::now();
     leave();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500)) << way;
+    EXPECT_FALSE(clock.Expired()) << way << " waited for the worker";
     EXPECT_EQ(w.endedWith, std::vector<int>(w.endedWith.size(), 0)) << way;
   }
   EXPECT_EQ(w.endedWith.size(), 5u);
   EXPECT_FALSE(w.IsCreated());
+  EXPECT_EQ(sim::Writes(wired).size(), 1u) << "the worker was not held in its first write";
   sim::SetFaults(wired, sim::Faults{});  // the write ends, and with it the worker
+  clock.Release();
   w.JoinThread();
 }
 
