@@ -46,6 +46,11 @@ class MText : public MControlFont {
   void Paint(QPainter& painter, const QRect& area) override;
   // Wrapping of long texts over several lines (on by default).
   void SetWordWrap(bool wrap);
+  // The font the text is drawn with in `area`: the control's own, or, when
+  // the wrapped text would run past the area's height, the largest smaller
+  // one (down to two thirds of it) with which it fits, so a long message is
+  // read whole instead of cut at its top and bottom.
+  QFont FittedFont(const QRect& area) const;
 
  protected:
   bool IsMouseTransparent() const override { return true; }

@@ -1,4 +1,5 @@
 // Texts, pictures, panels and the button family.
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,9 +51,23 @@ void MText::SetWordWrap(bool wrap) {
   Repaint();
 }
 
+QFont MText::FittedFont(const QRect& area) const {
+  QFont font = MakeFont();
+  if (!wordWrap_ || title_.empty()) return font;
+  const QString text = ToQString(title_);
+  const int smallest = std::max(1, font.pixelSize() * 2 / 3);
+  for (int size = font.pixelSize(); size > smallest; --size) {
+    font.setPixelSize(size);
+    const QRect needed = QFontMetrics(font).boundingRect(area, QtAlignment() | Qt::TextWordWrap, text);
+    if (needed.height() <= area.height()) return font;
+  }
+  font.setPixelSize(smallest);
+  return font;
+}
+
 void MText::Paint(QPainter& painter, const QRect& area) {
   if (title_.empty()) return;
-  painter.setFont(MakeFont());
+  painter.setFont(FittedFont(area));
   painter.setPen(ColorFromArgb(textColor_));
   int flags = QtAlignment();
   if (wordWrap_) flags |= Qt::TextWordWrap;

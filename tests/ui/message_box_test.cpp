@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/product.h"
 #include "qt_test_env.h"
@@ -125,6 +128,50 @@ TEST_F(MessageBoxTest, LayoutFollowsTheStyleAndTheLanguageTexts) {
   EXPECT_EQ(notice.GetControl(33)->GetRect(), (CRect{60, 180, 370, 216}));
   EXPECT_EQ(notice.GetControlAs<MButton>(33)->GetTitle(), GetLangText(20));
   EXPECT_EQ(notice.GetControl(34), nullptr);
+}
+
+TEST_F(MessageBoxTest, TheLongestTextsTheProgramComposesAreReadWholeInBothLanguages) {
+  // The widest path a box shows: its start and end around an ellipsis.
+  const std::u16string path = ShownPath("/home/" + std::string(300, 'W') + "/Documents/" + std::string(80, 'W') + ".xml");
+  const struct {
+    const char* what;
+    std::vector<int> texts;  // one line each; the path follows when `named`
+    bool named;
+  } rows[] = {
+      {"reset not finished, another program", {221, 219}, false},
+      {"reset not finished, rights or room", {221, 215}, false},
+      {"reset not finished, damaged file", {221, 220}, true},
+      {"damaged file", {220}, true},
+      {"items left out", {224}, true},
+      {"not a profile file", {222}, true},
+      {"not a macro file", {223}, true},
+      {"file not written", {217}, true},
+      {"read-back not stored", {218}, false},
+  };
+  for (int language : {1033, 2052}) {
+    CurrentLanguageId = language;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::to_string(language) + " " + row.what);
+      std::u16string text;
+      for (int number : row.texts) text += (text.empty() ? u"" : u"\n") + GetLangText(number);
+      if (row.named) text += u"\n" + path;
+      CUIMessageBox box;
+      box.SetText(text);
+      box.Create(nullptr, u"MessageBox", 0x96000000u, 0x80, CRect{0, 0, 430, 230});
+      auto* message = box.GetControlAs<MText>(32);
+      ASSERT_NE(message, nullptr);
+      const CRect r = message->GetRect();
+      const QRect area(0, 0, r.Width(), r.Height());
+      const QFont font = message->FittedFont(area);
+      const QRect needed = QFontMetrics(font).boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap,
+                                                           QString::fromStdU16String(text));
+      EXPECT_LE(needed.height(), area.height()) << "cut at its top and bottom";
+      EXPECT_GE(font.pixelSize(), 12) << "too small to read";
+      if (language == 2052 && row.texts.front() == 221 && row.named) {
+        box.GetWidget()->grab().save(QStringLiteral(TGM_RUNTIME_DIR "/../test-output/ui_message_box_longest.png"));
+      }
+    }
+  }
 }
 
 TEST_F(MessageBoxTest, BoxAndBusyDialogOpenCentredOnTheirOwnerWhereverItStands) {
