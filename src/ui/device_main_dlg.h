@@ -202,6 +202,9 @@ class DeviceMainDlg : public MDialog, public DeviceWorker, public DeviceMainDef 
   // The words of a read that got no answer: the file's damage (220 and its
   // path) where that is why, else another program may be using it (216).
   std::u16string StoreSilenceText();
+  // The file's damage (220 and its path) where that is why the store failed,
+  // else language text `text`.
+  std::u16string DamageOrText(int text);
   // A worker's send without a box of its own (the light mode, a stage, the
   // owed write on arrival) found the store silent: told as the pages' silence.
   void TellStoreUnanswered() override;

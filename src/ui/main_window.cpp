@@ -185,8 +185,7 @@ std::u16string DeviceMainDlg::StoreFaultText(StoreWrite why) {
   switch (why) {
     case StoreWrite::kUnanswered:
       // A read of the write that got no answer may have met a damaged file.
-      if (db().FileUnusable()) return StoreFaultText(StoreWrite::kDamaged);
-      return GetLangText(219);
+      return DamageOrText(219);
     case StoreWrite::kDamaged:
       return GetLangText(220) + u"\n" + ShownPath(db().Path());
     default:
@@ -194,14 +193,16 @@ std::u16string DeviceMainDlg::StoreFaultText(StoreWrite why) {
   }
 }
 
-std::u16string DeviceMainDlg::StoreSilenceText() {
-  return db().FileUnusable() ? StoreFaultText(StoreWrite::kDamaged) : GetLangText(216);
+std::u16string DeviceMainDlg::StoreSilenceText() { return DamageOrText(216); }
+
+std::u16string DeviceMainDlg::DamageOrText(int text) {
+  return db().FileUnusable() ? StoreFaultText(StoreWrite::kDamaged) : GetLangText(text);
 }
 
 void DeviceMainDlg::TellReadBackNotStored() {
   // A store that does not answer was told already; this is the same trouble.
   if (unansweredPages != 0 && storeSilenceTold_) return;
-  TellStore([this] { return db().FileUnusable() ? StoreFaultText(StoreWrite::kDamaged) : GetLangText(218); }, true);
+  TellStore([this] { return DamageOrText(218); }, true);
 }
 
 void DeviceMainDlg::TellStoreUnanswered() {
